@@ -42,6 +42,7 @@ class MediaPlayer : public std::enable_shared_from_this<MediaPlayer> {
  private:
   std::unique_ptr<PlayerBackend> backend_;
   std::weak_ptr<uikit::View> drawable_;
+  std::weak_ptr<MediaPlayerDelegate> delegate_;
   std::shared_ptr<Media> media_;
 };
 

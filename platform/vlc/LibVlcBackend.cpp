@@ -1,0 +1,172 @@
+#include "platform/vlc/LibVlcBackend.h"
+
+#include <vlc/vlc.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/vlc/DelegateSlot.h"
+#include "platform/vlc/PluginPath.h"
+
+namespace platform::vlc {
+
+namespace {
+
+// Receives libVLC's decoded pictures and hands each to the layer set at that moment.
+// libVLC's threads touch only this object and the layer, never a view.
+class FrameSink {
+ public:
+  // Main thread.
+  void setLayer(std::shared_ptr<quartz::Layer> layer) {
+    std::lock_guard lock(mutex_);
+    layer_ = std::move(layer);  // once this returns, no frame reaches the previous layer
+  }
+
+  static unsigned format(void** opaque, char* chroma, unsigned* width, unsigned* height,
+                         unsigned* pitches, unsigned* lines) {
+    return static_cast<FrameSink*>(*opaque)->configure(chroma, width, height, pitches, lines);
+  }
+  static void cleanup(void* opaque) {}
+  static void* lock(void* opaque, void** planes) {
+    auto* self = static_cast<FrameSink*>(opaque);
+    planes[0] = self->buffer_.data();
+    return nullptr;
+  }
+  static void unlock(void*, void*, void* const*) {}
+  static void display(void* opaque, void*) { static_cast<FrameSink*>(opaque)->present(); }
+
+ private:
+  static bool isHardwareChroma(const char* chroma) {
+    // Opaque surfaces of hardware decoders: refusing them makes the decoder fall back to software.
+    static const char* const kHardware[] = {"VDV0", "VDV2", "VDV4", "VDOR", "VAOP", "VAO0",
+                                            "ANOP", "MMAL", "DXA9", "DXA0", "DX11", "DX10",
+                                            "CVPN", "CVPY", "CVPI", "CVPB", "CVPP"};
+    return std::any_of(std::begin(kHardware), std::end(kHardware),
+                       [&](const char* h) { return std::memcmp(chroma, h, 4) == 0; });
+  }
+
+  unsigned configure(char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
+                     unsigned* lines) {
+    if (isHardwareChroma(chroma) || *width == 0 || *height == 0) return 0;
+    std::memcpy(chroma, "RV32", 4);
+    // Padded, as converters may write whole aligned rows.
+    const unsigned stride = (*width + 15) / 16 * 16;
+    pitches[0] = stride * 4;
+    lines[0] = (*height + 15) / 16 * 16;
+    // libVLC's output thread is the only user until the next format call.
+    width_ = static_cast<int>(*width);
+    height_ = static_cast<int>(*height);
+    stride_ = stride;
+    buffer_.assign(static_cast<std::size_t>(stride) * lines[0], 0);
+    return 1;
+  }
+
+  void present() {
+    std::lock_guard lock(mutex_);
+    if (layer_) layer_->setContents(width_, height_, buffer_.data(), stride_);
+  }
+
+  std::mutex mutex_;
+  std::shared_ptr<quartz::Layer> layer_;
+  int width_ = 0, height_ = 0;
+  std::size_t stride_ = 0;
+  std::vector<std::uint32_t> buffer_;
+};
+
+class LibVlcMedia : public MediaBackend {
+ public:
+  explicit LibVlcMedia(std::string location) : location_(std::move(location)) {}
+  void addOption(const std::string& option) override { options_.push_back(option); }
+
+  // Null when libVLC makes none.
+  libvlc_media_t* make(libvlc_instance_t* instance) const {
+    libvlc_media_t* media = libvlc_media_new_location(instance, location_.c_str());
+    if (!media) return nullptr;
+    for (const auto& option : options_) libvlc_media_add_option(media, option.c_str());
+    return media;
+  }
+
+ private:
+  std::string location_;
+  std::vector<std::string> options_;
+};
+
+class LibVlcPlayer : public PlayerBackend {
+ public:
+  LibVlcPlayer(libvlc_instance_t* instance, libvlc_media_player_t* player)
+      : instance_(instance), player_(player), delegate_(this) {
+    // Once per player: libVLC ignores callbacks changed while it plays.
+    libvlc_video_set_callbacks(player_, &FrameSink::lock, &FrameSink::unlock, &FrameSink::display,
+                               &sink_);
+    libvlc_video_set_format_callbacks(player_, &FrameSink::format, &FrameSink::cleanup);
+    libvlc_event_attach(libvlc_media_player_event_manager(player_), libvlc_MediaPlayerTimeChanged,
+                        &LibVlcPlayer::onTimeChanged, &delegate_);
+  }
+
+  ~LibVlcPlayer() override {
+    // Detaching waits for a notification in flight; stopping joins the playback threads.
+    libvlc_event_detach(libvlc_media_player_event_manager(player_), libvlc_MediaPlayerTimeChanged,
+                        &LibVlcPlayer::onTimeChanged, &delegate_);
+    libvlc_media_player_stop(player_);
+    libvlc_media_player_release(player_);
+    libvlc_release(instance_);
+  }
+
+  void setDrawable(const std::shared_ptr<uikit::View>& view) override {
+    sink_.setLayer(view ? view->layer() : nullptr);
+  }
+  void setDelegate(const std::weak_ptr<MediaPlayerDelegate>& delegate) override {
+    delegate_.set(delegate);
+  }
+  void setMedia(MediaBackend* media) override {
+    auto* source = dynamic_cast<LibVlcMedia*>(media);
+    libvlc_media_t* made = source ? source->make(instance_) : nullptr;
+    libvlc_media_player_set_media(player_, made);  // the player keeps its own reference
+    if (made) libvlc_media_release(made);
+  }
+  void play() override { libvlc_media_player_play(player_); }
+  void pause() override { libvlc_media_player_set_pause(player_, 1); }
+  void stop() override { libvlc_media_player_stop(player_); }
+  bool isPlaying() override { return libvlc_media_player_is_playing(player_) != 0; }
+  bool hasVideoOut() override { return libvlc_media_player_has_vout(player_) > 0; }
+  void setAspectRatio(const std::optional<std::string>& ratio) override {
+    libvlc_video_set_aspect_ratio(player_, ratio ? ratio->c_str() : nullptr);
+  }
+
+ private:
+  static void onTimeChanged(const libvlc_event_t*, void* opaque) {
+    static_cast<DelegateSlot*>(opaque)->notifyTimeChanged();
+  }
+
+  libvlc_instance_t* instance_;
+  libvlc_media_player_t* player_;
+  FrameSink sink_;
+  DelegateSlot delegate_;
+};
+
+}  // namespace
+
+std::unique_ptr<PlayerBackend> LibVlcBackend::createPlayer(
+    const std::optional<std::vector<std::string>>& options) {
+  preparePluginSearchPath();
+  std::vector<const char*> argv;
+  if (options)
+    for (const auto& option : *options) argv.push_back(option.c_str());
+  libvlc_instance_t* instance =
+      libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
+  if (!instance) return nullptr;
+  libvlc_media_player_t* player = libvlc_media_player_new(instance);
+  if (!player) {
+    libvlc_release(instance);
+    return nullptr;
+  }
+  return std::make_unique<LibVlcPlayer>(instance, player);
+}
+
+std::unique_ptr<MediaBackend> LibVlcBackend::createMedia(const foundation::URL& url) {
+  if (url.absoluteString().empty()) return nullptr;
+  return std::make_unique<LibVlcMedia>(url.absoluteString());
+}
+
+}  // namespace platform::vlc

@@ -1,0 +1,155 @@
+#include "platform/uikit/ApplicationMain.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+#include "platform/dispatch/MainQueue.h"
+#include "platform/objc/Runtime.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/Window.h"
+
+namespace platform::uikit {
+
+namespace {
+
+using dispatch::mainQueue;
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "UIApplicationMain: %s\n", message.c_str());
+  std::abort();
+}
+
+template <class T>
+std::shared_ptr<T> instantiate(const std::string& className) {
+  const objc::Class* cls = objc::lookUpClass(className);
+  if (!cls) fatal("no class named '" + className + "'");
+  auto instance = std::dynamic_pointer_cast<T>(cls->createInstance());
+  if (!instance) fatal("class '" + className + "' cannot serve here");
+  return instance;
+}
+
+struct Arguments {
+  std::optional<foundation::URL> launchURL;
+  std::optional<std::string> snapshotPath;
+};
+
+Arguments parseArguments(int argc, char* argv[]) {
+  Arguments args;
+  constexpr std::string_view snapshotFlag = "--window-snapshot=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg.substr(0, snapshotFlag.size()) == snapshotFlag) {
+      args.snapshotPath = std::string(arg.substr(snapshotFlag.size()));
+    } else if (!args.launchURL && !arg.empty() && arg[0] != '-') {
+      // Only an absolute URL (with a scheme) can open the application.
+      if (auto url = foundation::URL::fromString(arg); url && !url->scheme().empty())
+        args.launchURL = std::move(url);
+    }
+  }
+  return args;
+}
+
+sigset_t handledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGTSTP, SIGCONT}) sigaddset(&set, s);
+  return set;
+}
+
+// Takes the handled signals off the process and turns them into main-queue work; the signal
+// itself only wakes this thread.
+class SignalWatcher {
+ public:
+  explicit SignalWatcher(std::weak_ptr<Application> application)
+      : application_(std::move(application)), thread_([this] { watch(); }) {}
+  ~SignalWatcher() {
+    quit_ = true;
+    thread_.join();
+  }
+
+ private:
+  void watch() {
+    const sigset_t set = handledSignals();
+    while (!quit_) {
+      const timespec tick{0, 100'000'000};
+      const int sig = sigtimedwait(&set, nullptr, &tick);
+      if (sig == SIGINT || sig == SIGTERM) {
+        mainQueue().stop();
+        return;
+      }
+      if (sig == SIGTSTP) {
+        // The handlers run before the process stops, as an application finishes its move to
+        // the background before it is suspended.
+        mainQueue().sync([app = application_] {
+          if (auto a = app.lock()) a->enterBackground();
+        });
+        kill(getpid(), SIGSTOP);
+      } else if (sig == SIGCONT) {
+        mainQueue().async([app = application_] {
+          if (auto a = app.lock()) a->enterForeground();
+        });
+      }
+    }
+  }
+
+  std::weak_ptr<Application> application_;
+  std::atomic<bool> quit_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+int UIApplicationMain(int argc, char* argv[], const std::optional<std::string>& principalClassName,
+                      const std::optional<std::string>& delegateClassName) {
+  // Blocked before any thread starts, so every later thread inherits the mask and only the
+  // watcher receives them.
+  const sigset_t set = handledSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  mainQueue().bindToCurrentThread();
+
+  const Arguments args = parseArguments(argc, argv);
+  auto application = instantiate<Application>(principalClassName.value_or("UIApplication"));
+  Application::setSharedApplication(application);
+  if (delegateClassName) application->setDelegate(instantiate<ApplicationDelegate>(*delegateClassName));
+
+  {
+    SignalWatcher watcher(application);
+    mainQueue().async([application, url = args.launchURL] {
+      std::optional<LaunchOptions> options;
+      if (url) options = LaunchOptions{{UIApplicationLaunchOptionsURLKey, url->absoluteString()}};
+      const bool launched = application->finishLaunching(options);
+      if (url && launched) application->openURL(*url, {});
+      application->becomeActive();
+    });
+    mainQueue().run();
+
+    if (args.snapshotPath) {
+      const auto delegate = application->delegate();
+      const auto window = delegate ? delegate->window() : nullptr;
+      std::string error;
+      if (!window) {
+        std::fprintf(stderr, "UIApplicationMain: no window to write to %s\n", args.snapshotPath->c_str());
+      } else if (!window->writePNG(*args.snapshotPath, &error)) {
+        std::fprintf(stderr, "UIApplicationMain: cannot write %s: %s\n", args.snapshotPath->c_str(),
+                     error.c_str());
+      }
+    }
+  }
+
+  // Teardown on the main thread: the delegate and everything it holds, then work they queued.
+  Application::setSharedApplication(nullptr);
+  application->setDelegate(nullptr);
+  application.reset();
+  mainQueue().drain();
+  return 0;
+}
+
+}  // namespace platform::uikit

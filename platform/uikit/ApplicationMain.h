@@ -1,0 +1,20 @@
+#pragma once
+// The process's run loop. Creates the application (the principal class, or UIApplication when
+// none is named) and its delegate from their runtime class names, launches on the main thread,
+// then runs the main queue until SIGINT or SIGTERM, and returns once everything is torn down.
+//
+// Arguments it understands (all others are left alone):
+//   <url>                     opens the application with that link: launch options carrying the
+//                             URL, then the open-URL callback
+//   --window-snapshot=<path>  writes the key window as a PNG when the run ends
+// SIGTSTP (Ctrl-Z) sends the application to the background before the process stops; SIGCONT
+// brings it back to the foreground.
+#include <optional>
+#include <string>
+
+namespace platform::uikit {
+
+int UIApplicationMain(int argc, char* argv[], const std::optional<std::string>& principalClassName,
+                      const std::optional<std::string>& delegateClassName);
+
+}  // namespace platform::uikit

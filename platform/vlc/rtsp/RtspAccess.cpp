@@ -1,0 +1,319 @@
+// libVLC 3 access-demux for rtsp:// (and rtsps://) addresses on FFmpeg's RTSP client.
+// Debian's libVLC ships without an RTSP access; this module takes the scheme and declares
+// "rtsp-tcp" so that the option is accepted and selects RTP interleaved over the RTSP connection.
+#ifndef MODULE_STRING
+#define MODULE_STRING "rtsp_ffmpeg"
+#endif
+
+#include <vlc_common.h>
+#include <vlc_demux.h>
+#include <vlc_interrupt.h>
+#include <vlc_plugin.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A track whose last timestamp lags the newest one by more than this no longer holds back the
+// clock (a stalled audio stream must not freeze the picture).
+constexpr int64_t kStalledTrackLag = 2 * CLOCK_FREQ;
+// Bound on sending TEARDOWN while closing, also when libVLC has already interrupted the input.
+constexpr int64_t kCloseBudget = CLOCK_FREQ / 2;
+
+struct Track {
+  es_out_id_t* es = nullptr;
+  AVRational timeBase{1, 90000};
+  int64_t lastDts = VLC_TS_INVALID;
+};
+
+struct Sys {
+  AVFormatContext* ctx = nullptr;
+  std::vector<Track> tracks;  // indexed like ctx->streams
+  int64_t origin = AV_NOPTS_VALUE;  // first timestamp of the session, in µs
+  int64_t pcr = VLC_TS_INVALID;
+  int64_t firstPcr = VLC_TS_INVALID;
+  bool canPause = false;
+  std::atomic<int64_t> closeDeadline{0};  // 0 while open
+};
+
+struct CodecEntry {
+  AVCodecID id;
+  es_format_category_e cat;
+  vlc_fourcc_t fourcc;
+  bool packetized;  // false: libVLC runs its packetizer (Annex B splitting, access units)
+};
+
+constexpr CodecEntry kCodecs[] = {
+    {AV_CODEC_ID_H264, VIDEO_ES, VLC_CODEC_H264, false},
+    {AV_CODEC_ID_HEVC, VIDEO_ES, VLC_CODEC_HEVC, false},
+    {AV_CODEC_ID_MJPEG, VIDEO_ES, VLC_CODEC_MJPG, true},
+    {AV_CODEC_ID_MPEG4, VIDEO_ES, VLC_CODEC_MP4V, false},
+    {AV_CODEC_ID_AAC, AUDIO_ES, VLC_CODEC_MP4A, true},
+    {AV_CODEC_ID_AAC_LATM, AUDIO_ES, VLC_CODEC_MP4A, true},
+    {AV_CODEC_ID_PCM_ALAW, AUDIO_ES, VLC_CODEC_ALAW, true},
+    {AV_CODEC_ID_PCM_MULAW, AUDIO_ES, VLC_CODEC_MULAW, true},
+};
+
+const CodecEntry* findCodec(AVCodecID id) {
+  for (const auto& e : kCodecs)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+std::string errorText(int err) {
+  char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(err, buf, sizeof buf);
+  return buf;
+}
+
+// Runs on the thread blocked in FFmpeg: the input thread, whose interrupt context libVLC kills
+// on stop. While closing, only the close budget counts.
+int interruptCallback(void* opaque) {
+  auto* sys = static_cast<Sys*>(opaque);
+  int64_t deadline = sys->closeDeadline.load(std::memory_order_relaxed);
+  if (deadline != 0) return mdate() > deadline;
+  return vlc_killed() ? 1 : 0;
+}
+
+// avcC/hvcC configuration records start with version 1; Annex B starts with a start code.
+bool isLengthPrefixed(const AVCodecParameters* par) {
+  const uint8_t* d = par->extradata;
+  return par->extradata_size > 3 && (d[0] != 0 || d[1] != 0 || d[2] > 1);
+}
+
+es_out_id_t* addEs(demux_t* demux, const AVStream* st) {
+  const AVCodecParameters* par = st->codecpar;
+  const CodecEntry* codec = findCodec(par->codec_id);
+  if (codec == nullptr) {
+    msg_Warn(demux, "RTSP: unsupported codec %s in stream %d, ignored",
+             avcodec_get_name(par->codec_id), st->index);
+    return nullptr;
+  }
+  es_format_t fmt;
+  es_format_Init(&fmt, codec->cat, codec->fourcc);
+  fmt.i_id = st->index;
+  fmt.b_packetized = codec->packetized;
+  // FFmpeg's RTP depacketizers give Annex B; length-prefixed data is named so that libVLC's
+  // packetizer converts it.
+  if (codec->fourcc == VLC_CODEC_H264 && isLengthPrefixed(par))
+    fmt.i_original_fourcc = VLC_FOURCC('a', 'v', 'c', '1');
+  if (codec->fourcc == VLC_CODEC_HEVC && isLengthPrefixed(par))
+    fmt.i_original_fourcc = VLC_FOURCC('h', 'v', 'c', '1');
+  if (codec->cat == VIDEO_ES) {
+    fmt.video.i_width = fmt.video.i_visible_width = std::max(par->width, 0);
+    fmt.video.i_height = fmt.video.i_visible_height = std::max(par->height, 0);
+  } else {
+    fmt.audio.i_rate = par->sample_rate > 0 ? par->sample_rate : 8000;
+    fmt.audio.i_channels = par->ch_layout.nb_channels > 0 ? par->ch_layout.nb_channels : 1;
+    if (codec->fourcc == VLC_CODEC_ALAW || codec->fourcc == VLC_CODEC_MULAW)
+      fmt.audio.i_bitspersample = 8;
+  }
+  fmt.i_bitrate = par->bit_rate > 0 ? static_cast<unsigned>(par->bit_rate) : 0;
+  if (par->extradata_size > 0) {
+    fmt.p_extra = malloc(par->extradata_size);
+    if (fmt.p_extra != nullptr) {
+      memcpy(fmt.p_extra, par->extradata, par->extradata_size);
+      fmt.i_extra = par->extradata_size;
+    }
+  }
+  es_out_id_t* es = es_out_Add(demux->out, &fmt);
+  msg_Dbg(demux, "RTSP: stream %d: %s", st->index, avcodec_get_name(par->codec_id));
+  es_format_Clean(&fmt);
+  return es;
+}
+
+int64_t toTick(Sys* sys, int64_t ts, AVRational tb) {
+  if (ts == AV_NOPTS_VALUE) return VLC_TS_INVALID;
+  int64_t us = av_rescale_q(ts, tb, AVRational{1, CLOCK_FREQ});
+  if (sys->origin == AV_NOPTS_VALUE) sys->origin = us;
+  // Streams of a session start at slightly different instants; the margin keeps the earliest
+  // ones above VLC_TS_0.
+  int64_t tick = VLC_TS_0 + CLOCK_FREQ + (us - sys->origin);
+  return tick > VLC_TS_0 ? tick : VLC_TS_INVALID;
+}
+
+void updatePcr(demux_t* demux, Sys* sys) {
+  int64_t newest = VLC_TS_INVALID;
+  for (const auto& t : sys->tracks) newest = std::max(newest, t.lastDts);
+  if (newest == VLC_TS_INVALID) return;
+  int64_t pcr = newest;
+  for (const auto& t : sys->tracks)
+    if (t.lastDts != VLC_TS_INVALID && t.lastDts + kStalledTrackLag >= newest)
+      pcr = std::min(pcr, t.lastDts);
+  if (pcr > sys->pcr) {
+    sys->pcr = pcr;
+    if (sys->firstPcr == VLC_TS_INVALID) sys->firstPcr = pcr;
+    es_out_SetPCR(demux->out, pcr);
+  }
+}
+
+int Demux(demux_t* demux) {
+  auto* sys = reinterpret_cast<Sys*>(demux->p_sys);
+  AVPacket* pkt = av_packet_alloc();
+  if (pkt == nullptr) return VLC_DEMUXER_EGENERIC;
+  int ret = av_read_frame(sys->ctx, pkt);
+  if (ret == AVERROR(EAGAIN)) {
+    av_packet_free(&pkt);
+    return VLC_DEMUXER_SUCCESS;
+  }
+  if (ret < 0) {
+    if (ret != AVERROR_EXIT) msg_Err(demux, "RTSP: stream ended: %s", errorText(ret).c_str());
+    av_packet_free(&pkt);
+    return VLC_DEMUXER_EOF;
+  }
+  if (pkt->stream_index >= 0 && static_cast<size_t>(pkt->stream_index) < sys->tracks.size()) {
+    Track& track = sys->tracks[pkt->stream_index];
+    if (track.es != nullptr && pkt->size > 0) {
+      block_t* block = block_Alloc(pkt->size);
+      if (block != nullptr) {
+        memcpy(block->p_buffer, pkt->data, pkt->size);
+        block->i_dts = toTick(sys, pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts,
+                              track.timeBase);
+        block->i_pts = toTick(sys, pkt->pts, track.timeBase);
+        if (pkt->duration > 0)
+          block->i_length = av_rescale_q(pkt->duration, track.timeBase, AVRational{1, CLOCK_FREQ});
+        if (pkt->flags & AV_PKT_FLAG_KEY) block->i_flags |= BLOCK_FLAG_TYPE_I;
+        if (block->i_dts != VLC_TS_INVALID) {
+          track.lastDts = block->i_dts;
+          updatePcr(demux, sys);
+        }
+        es_out_Send(demux->out, track.es, block);
+      }
+    }
+  }
+  av_packet_free(&pkt);
+  return VLC_DEMUXER_SUCCESS;
+}
+
+int Control(demux_t* demux, int query, va_list args) {
+  auto* sys = reinterpret_cast<Sys*>(demux->p_sys);
+  switch (query) {
+    case DEMUX_CAN_SEEK:
+    case DEMUX_CAN_CONTROL_PACE:
+      *va_arg(args, bool*) = false;
+      return VLC_SUCCESS;
+    case DEMUX_CAN_PAUSE:
+      *va_arg(args, bool*) = sys->canPause;
+      return VLC_SUCCESS;
+    case DEMUX_SET_PAUSE_STATE: {
+      bool paused = static_cast<bool>(va_arg(args, int));
+      if (!sys->canPause) return VLC_EGENERIC;
+      return (paused ? av_read_pause(sys->ctx) : av_read_play(sys->ctx)) < 0 ? VLC_EGENERIC
+                                                                              : VLC_SUCCESS;
+    }
+    case DEMUX_GET_PTS_DELAY:
+      *va_arg(args, int64_t*) = INT64_C(1000) * var_InheritInteger(demux, "network-caching");
+      return VLC_SUCCESS;
+    case DEMUX_GET_TIME:
+      if (sys->firstPcr == VLC_TS_INVALID) return VLC_EGENERIC;
+      *va_arg(args, int64_t*) = sys->pcr - sys->firstPcr;
+      return VLC_SUCCESS;
+    case DEMUX_GET_LENGTH:
+      *va_arg(args, int64_t*) =
+          sys->ctx->duration > 0 ? av_rescale(sys->ctx->duration, CLOCK_FREQ, AV_TIME_BASE) : 0;
+      return VLC_SUCCESS;
+    default:
+      return VLC_EGENERIC;
+  }
+}
+
+void destroy(demux_t* demux, Sys* sys) {
+  for (auto& t : sys->tracks)
+    if (t.es != nullptr) es_out_Del(demux->out, t.es);
+  if (sys->ctx != nullptr) {
+    sys->closeDeadline.store(mdate() + kCloseBudget, std::memory_order_relaxed);
+    avformat_close_input(&sys->ctx);
+  }
+  delete sys;
+}
+
+int Open(vlc_object_t* obj) {
+  auto* demux = reinterpret_cast<demux_t*>(obj);
+  if (demux->psz_access == nullptr || demux->psz_location == nullptr) return VLC_EGENERIC;
+  const std::string url = std::string(demux->psz_access) + "://" + demux->psz_location;
+
+  const AVInputFormat* rtsp = av_find_input_format("rtsp");
+  if (rtsp == nullptr) {
+    msg_Err(demux, "RTSP: FFmpeg has no RTSP demuxer");
+    return VLC_EGENERIC;
+  }
+  auto* sys = new (std::nothrow) Sys;
+  if (sys == nullptr) return VLC_ENOMEM;
+  sys->ctx = avformat_alloc_context();
+  if (sys->ctx == nullptr) {
+    delete sys;
+    return VLC_ENOMEM;
+  }
+  sys->ctx->interrupt_callback.callback = interruptCallback;
+  sys->ctx->interrupt_callback.opaque = sys;
+
+  AVDictionary* opts = nullptr;
+  // Without rtsp-tcp FFmpeg tries UDP first and falls back to TCP on its own.
+  if (var_InheritBool(demux, "rtsp-tcp")) av_dict_set(&opts, "rtsp_transport", "tcp", 0);
+  int ret = avformat_open_input(&sys->ctx, url.c_str(), rtsp, &opts);  // frees ctx on failure
+  av_dict_free(&opts);
+  if (ret < 0) {
+    if (ret != AVERROR_EXIT)
+      msg_Err(demux, "RTSP: cannot open %s://%s: %s", demux->psz_access,
+              demux->psz_location, errorText(ret).c_str());
+    sys->ctx = nullptr;
+    delete sys;
+    return VLC_EGENERIC;
+  }
+
+  // Only recorded streams (with a known length) take PAUSE; live ones are not pausable.
+  sys->canPause = sys->ctx->duration > 0;
+  sys->tracks.resize(sys->ctx->nb_streams);
+  bool any = false;
+  for (unsigned i = 0; i < sys->ctx->nb_streams; ++i) {
+    AVStream* st = sys->ctx->streams[i];
+    sys->tracks[i].timeBase = st->time_base;
+    sys->tracks[i].es = addEs(demux, st);
+    if (sys->tracks[i].es == nullptr)
+      st->discard = AVDISCARD_ALL;
+    else
+      any = true;
+  }
+  demux->p_sys = reinterpret_cast<demux_sys_t*>(sys);
+  if (!any) {
+    msg_Err(demux, "RTSP: %s://%s has no stream that can be played", demux->psz_access,
+            demux->psz_location);
+    destroy(demux, sys);
+    demux->p_sys = nullptr;
+    return VLC_EGENERIC;
+  }
+  demux->pf_demux = Demux;
+  demux->pf_control = Control;
+  return VLC_SUCCESS;
+}
+
+void Close(vlc_object_t* obj) {
+  auto* demux = reinterpret_cast<demux_t*>(obj);
+  destroy(demux, reinterpret_cast<Sys*>(demux->p_sys));
+}
+
+}  // namespace
+
+vlc_module_begin()
+  set_shortname("RTSP")
+  set_description("RTSP access on FFmpeg's RTSP client")
+  set_category(CAT_INPUT)
+  set_subcategory(SUBCAT_INPUT_ACCESS)
+  // Above every other module that claims the scheme (realrtsp, live555 when present).
+  set_capability("access_demux", 1000)
+  add_shortcut("rtsp", "rtsps")
+  add_bool("rtsp-tcp", false, "Use RTP over RTSP (TCP)",
+           "Carry the media interleaved on the RTSP connection instead of UDP.", true)
+  set_callbacks(Open, Close)
+vlc_module_end()

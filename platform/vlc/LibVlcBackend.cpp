@@ -49,6 +49,8 @@ class FrameSink {
   unsigned configure(char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
                      unsigned* lines) {
     if (isHardwareChroma(chroma) || *width == 0 || *height == 0) return 0;
+    // The size is the decoder's surface (libVLC 3 does not pass the visible size here): the
+    // picture is scaled into it, so for some streams it is a few rows taller than the video.
     std::memcpy(chroma, "RV32", 4);
     // Padded, as converters may write whole aligned rows.
     const unsigned stride = (*width + 15) / 16 * 16;
@@ -63,6 +65,11 @@ class FrameSink {
   }
 
   void present() {
+    // RV32 comes as 0xAARRGGBB with an opaque alpha; the layer holds 0x00RRGGBB.
+    for (int y = 0; y < height_; ++y) {
+      auto* row = buffer_.data() + static_cast<std::size_t>(y) * stride_;
+      for (int x = 0; x < width_; ++x) row[x] &= 0x00ffffffu;
+    }
     std::lock_guard lock(mutex_);
     if (layer_) layer_->setContents(width_, height_, buffer_.data(), stride_);
   }

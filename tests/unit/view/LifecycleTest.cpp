@@ -206,20 +206,24 @@ TEST_F(LifecycleTest, DestroyedViewIgnoresEveryNotificationAndAQueuedQuickResume
   mainQueue().advance(seconds(0.1));
   post(UIApplicationDidBecomeActiveNotification);  // quick resume queued
   view->isDestroyed = true;
+  takeOps();
   mainQueue().drain();
+  EXPECT_EQ(takeOps(), Ops{}) << "the queued quick resume does nothing";
+  EXPECT_FALSE(view->resumeVerificationWorkItem);
+
+  view->scheduleResumeVerification(view->resumeAttemptID);  // a pending check, due in 0.7 s
   const auto pending = view->resumeVerificationWorkItem;
   ASSERT_TRUE(pending);
   const auto attempt = view->resumeAttemptID;
   view->lastBackgroundDate = wall->now() - seconds(10);
   view->wasPlayingBeforeBackground = true;
-  takeOps();
 
   for (const char* name : {UIApplicationDidEnterBackgroundNotification, UIApplicationWillEnterForegroundNotification,
                            UIApplicationDidBecomeActiveNotification}) {
     post(name);
   }
-  mainQueue().advance(seconds(0.6));  // the pending check, due at 0.8, has not run yet
-  EXPECT_EQ(takeOps(), Ops{}) << "the queued quick resume and every handler did nothing";
+  mainQueue().advance(seconds(0.6));  // the pending check has not run yet
+  EXPECT_EQ(takeOps(), Ops{}) << "no handler did anything";
   EXPECT_FALSE(pending->isCancelled());
   EXPECT_EQ(view->resumeAttemptID, attempt);
   EXPECT_TRUE(view->wasPlayingBeforeBackground);

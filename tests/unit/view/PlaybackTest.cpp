@@ -155,7 +155,8 @@ TEST_F(PlaybackTest, OnlyTheNewestAttemptsCheckCanReload) {
   loadAddress();
   mainQueue().advance(seconds(0.1));
   EXPECT_EQ(countOf("player1 play"), 2u);
-  mainQueue().advance(seconds(0.65) - oneTick);
+  EXPECT_TRUE(view->resumeVerificationWorkItem);
+  mainQueue().advance(seconds(0.7) - oneTick);  // past the first check's instant
   EXPECT_EQ(recorder->mediaCreated(), 2) << "the first check was cancelled by the second arming";
   mainQueue().advance(oneTick);
   EXPECT_EQ(recorder->mediaCreated(), 3);

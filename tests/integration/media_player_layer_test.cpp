@@ -1,0 +1,210 @@
+// The media-player layer on real libVLC, playing the test clip served on 127.0.0.1.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/dispatch/MainQueue.h"
+#include "platform/vlc/Backend.h"
+#include "platform/vlc/MediaPlayer.h"
+#include "tests/support/HttpStreamServer.h"
+#include "tests/support/TestClip.h"
+
+using namespace platform;
+using namespace platform::vlc;
+using namespace std::chrono_literals;
+using testsupport::HttpStreamServer;
+
+namespace {
+
+int threadCount() {
+  int n = 0;
+  if (DIR* dir = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(dir)) n += e->d_name[0] != '.';
+    ::closedir(dir);
+  }
+  return n;
+}
+
+class TimeCounter : public MediaPlayerDelegate {
+ public:
+  void mediaPlayerTimeChanged(const foundation::Notification&) override {
+    ++count;
+    if (dispatch::isMainThread()) ++onMain;
+  }
+  std::atomic<int> count{0}, onMain{0};
+};
+
+class MediaPlayerLayerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { clip = new std::filesystem::path(testsupport::testClip()); }
+  static void TearDownTestSuite() { delete clip; }
+
+  void SetUp() override {
+    dispatch::mainQueue().reset();
+    resetBackend();
+    server.start();
+  }
+  void TearDown() override {
+    server.stop();
+    dispatch::mainQueue().reset();
+  }
+
+  std::string clipAddress() const { return server.urlFor(clip->filename().string()); }
+
+  std::shared_ptr<MediaPlayer> playing(const std::string& address,
+                                       const std::shared_ptr<uikit::View>& view) {
+    auto player = MediaPlayer::create(std::vector<std::string>{});
+    if (!player) return nullptr;
+    player->setDrawable(view);
+    auto media = Media::mediaWithURL(*foundation::URL::fromString(address));
+    media->addOption(":network-caching=200");  // as the player view's default media options
+    player->setMedia(media);
+    player->play();
+    return player;
+  }
+
+  static bool waitForFrames(const quartz::Layer& layer, std::uint64_t count,
+                            dispatch::Duration timeout = 10s) {
+    return dispatch::mainQueue().runUntil([&] { return layer.contentsGeneration() >= count; },
+                                          timeout);
+  }
+
+  static std::filesystem::path* clip;
+  HttpStreamServer server{clip->parent_path()};
+};
+
+std::filesystem::path* MediaPlayerLayerTest::clip = nullptr;
+
+TEST_F(MediaPlayerLayerTest, FramesReachTheDrawableLayerAndAreNotBlack) {
+  auto view = std::make_shared<uikit::View>();
+  auto player = playing(clipAddress(), view);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(waitForFrames(*view->layer(), 5));
+  const auto image = view->layer()->contents();
+  EXPECT_EQ(image.width, testsupport::kTestClipWidth);
+  // The decoder's surface: the visible 240 rows plus the decoder's padding, scaled.
+  EXPECT_GE(image.height, testsupport::kTestClipHeight);
+  EXPECT_LE(image.height, testsupport::kTestClipHeight + 32);
+  EXPECT_TRUE(testsupport::isNotBlack(image));
+  EXPECT_TRUE(player->hasVideoOut());
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_GE(server.requestCount(), 1);
+}
+
+TEST_F(MediaPlayerLayerTest, ClosedPortGivesNoVideo) {
+  auto view = std::make_shared<uikit::View>();
+  const auto address =
+      "http://127.0.0.1:" + std::to_string(HttpStreamServer::closedPort()) + "/clip.ts";
+  auto player = playing(address, view);
+  ASSERT_TRUE(player);
+  dispatch::mainQueue().runFor(1500ms);
+  EXPECT_FALSE(player->hasVideoOut());
+  EXPECT_EQ(view->layer()->contentsGeneration(), 0u);
+}
+
+TEST_F(MediaPlayerLayerTest, InitOptionsDecideWhetherAPlayerIsMade) {
+  EXPECT_FALSE(MediaPlayer::create({"--this-option-does-not-exist"}));
+  EXPECT_FALSE(MediaPlayer::create({"--no-audio", "--this-option-does-not-exist"}));
+  EXPECT_TRUE(MediaPlayer::create());
+  EXPECT_TRUE(MediaPlayer::create(std::vector<std::string>{}));
+  EXPECT_TRUE(MediaPlayer::create({"--no-audio", "--network-caching=300"}));
+}
+
+TEST_F(MediaPlayerLayerTest, EmptyAddressGivesNoMedia) {
+  EXPECT_FALSE(Media::mediaWithURL(foundation::URL{}));
+}
+
+// Frames go to whatever drawable is set at the moment: none after clearing, the new one after
+// a switch, and the player keeps no view alive.
+TEST_F(MediaPlayerLayerTest, FramesFollowTheDrawableSetAtTheMoment) {
+  auto first = std::make_shared<uikit::View>();
+  auto player = playing(clipAddress(), first);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(waitForFrames(*first->layer(), 2));
+
+  player->setDrawable(nullptr);
+  const auto reached = first->layer()->contentsGeneration();
+  dispatch::mainQueue().runFor(400ms);
+  EXPECT_EQ(first->layer()->contentsGeneration(), reached);
+
+  auto second = std::make_shared<uikit::View>();
+  player->setDrawable(second);
+  ASSERT_TRUE(waitForFrames(*second->layer(), 2));
+  EXPECT_TRUE(testsupport::isNotBlack(second->layer()->contents()));
+  EXPECT_EQ(first->layer()->contentsGeneration(), reached);
+
+  // The view goes while its player still draws: the player held only its layer.
+  std::weak_ptr<uikit::View> gone = second;
+  auto layer = second->layer();
+  second.reset();
+  EXPECT_TRUE(gone.expired());
+  EXPECT_FALSE(player->drawable());
+  const auto before = layer->contentsGeneration();
+  EXPECT_TRUE(waitForFrames(*layer, before + 2));
+}
+
+TEST_F(MediaPlayerLayerTest, TimeChangedComesOnAPlayerThreadUntilTheDelegateIsCleared) {
+  auto view = std::make_shared<uikit::View>();
+  auto delegate = std::make_shared<TimeCounter>();
+  auto player = MediaPlayer::create();
+  ASSERT_TRUE(player);
+  player->setDelegate(delegate);
+  player->setDrawable(view);
+  player->setMedia(Media::mediaWithURL(*foundation::URL::fromString(clipAddress())));
+  player->play();
+  ASSERT_TRUE(dispatch::mainQueue().runUntil([&] { return delegate->count >= 2; }, 10s));
+  EXPECT_EQ(delegate->onMain, 0);
+
+  player->setDelegate(nullptr);
+  const int reached = delegate->count;
+  dispatch::mainQueue().runFor(500ms);
+  EXPECT_EQ(delegate->count, reached);
+  EXPECT_TRUE(player->isPlaying());
+}
+
+TEST_F(MediaPlayerLayerTest, PlayPauseStopAndMediaChanges) {
+  auto view = std::make_shared<uikit::View>();
+  auto player = playing(clipAddress(), view);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(waitForFrames(*view->layer(), 1));
+  player->setVideoAspectRatio("4:3");
+  player->setVideoAspectRatio(std::nullopt);
+  player->pause();
+  EXPECT_TRUE(dispatch::mainQueue().runUntil([&] { return !player->isPlaying(); }, 5s));
+  player->play();
+  EXPECT_TRUE(dispatch::mainQueue().runUntil([&] { return player->isPlaying(); }, 5s));
+  player->stop();
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_FALSE(player->hasVideoOut());
+
+  // A new media on the same player draws again into the same drawable.
+  player->setMedia(Media::mediaWithURL(*foundation::URL::fromString(clipAddress())));
+  const auto before = view->layer()->contentsGeneration();
+  player->play();
+  EXPECT_TRUE(waitForFrames(*view->layer(), before + 2));
+  player->setMedia(nullptr);
+  EXPECT_FALSE(player->isPlaying());
+}
+
+// Players made and dropped in numbers, some while drawing, leave no libVLC thread behind.
+TEST_F(MediaPlayerLayerTest, ManyPlayersCreatedAndDestroyedLeaveNoThreads) {
+  { auto warm = MediaPlayer::create(); }  // libVLC's process-wide set-up happens once
+  const int threadsBefore = threadCount();
+  for (int i = 0; i < 12; ++i) {
+    auto view = std::make_shared<uikit::View>();
+    auto delegate = std::make_shared<TimeCounter>();
+    auto player = playing(clipAddress(), view);
+    ASSERT_TRUE(player);
+    player->setDelegate(delegate);
+    if (i % 3 == 0) {
+      ASSERT_TRUE(waitForFrames(*view->layer(), 1)) << "player " << i;
+    }
+    if (i % 2 == 0) player->stop();
+  }
+  dispatch::mainQueue().drain();
+  EXPECT_LE(threadCount(), threadsBefore + 1);  // the server's accept thread
+}
+
+}  // namespace

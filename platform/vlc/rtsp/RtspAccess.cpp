@@ -168,7 +168,7 @@ int Demux(demux_t* demux) {
     return VLC_DEMUXER_SUCCESS;
   }
   if (ret < 0) {
-    if (ret != AVERROR_EXIT) msg_Err(demux, "RTSP: stream ended: %s", errorText(ret).c_str());
+    if (!vlc_killed()) msg_Err(demux, "RTSP: stream ended: %s", errorText(ret).c_str());
     av_packet_free(&pkt);
     return VLC_DEMUXER_EOF;
   }
@@ -264,7 +264,8 @@ int Open(vlc_object_t* obj) {
   int ret = avformat_open_input(&sys->ctx, url.c_str(), rtsp, &opts);  // frees ctx on failure
   av_dict_free(&opts);
   if (ret < 0) {
-    if (ret != AVERROR_EXIT)
+    // An interrupted open (stop while connecting) is no error of the stream.
+    if (!vlc_killed())
       msg_Err(demux, "RTSP: cannot open %s://%s: %s", demux->psz_access,
               demux->psz_location, errorText(ret).c_str());
     sys->ctx = nullptr;

@@ -1,0 +1,343 @@
+// RTSP through libVLC with the build's own access, against GStreamer's RTSP server on 127.0.0.1.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vlc/vlc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "RuveDirEvavod/RuveDirEvavodView.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/modules/ModuleContext.h"
+#include "platform/vlc/Backend.h"
+#include "platform/vlc/MediaPlayer.h"
+#include "platform/vlc/PluginPath.h"
+#include "tests/support/RtspServer.h"
+#include "tests/support/TestClip.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+using ruvedirevavod::RuveDirEvavodView;
+using testsupport::RtspServer;
+using Transport = testsupport::RtspServer::Transport;
+using Options = std::vector<std::string>;
+
+namespace {
+
+// A hang detector for stop and teardown, far above the ~0.1 s that FFmpeg's polling takes.
+constexpr auto kPromptStop = 2s;
+
+int threadCount() {
+  int n = 0;
+  if (DIR* dir = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(dir)) n += e->d_name[0] != '.';
+    ::closedir(dir);
+  }
+  return n;
+}
+
+template <class F>
+std::chrono::milliseconds timed(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+// A loopback listener that completes TCP handshakes and never answers: an RTSP peer that hangs.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("SilentListener: cannot listen");
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A loopback port with nothing listening (bound, then closed).
+int closedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+class RtspTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dispatch::mainQueue().reset();
+    vlc::resetBackend();
+  }
+  void TearDown() override { dispatch::mainQueue().reset(); }
+
+  // A layer player on `address`, created, given its media and started as the view does.
+  static std::shared_ptr<vlc::MediaPlayer> play(const std::string& address,
+                                                const std::shared_ptr<uikit::View>& view,
+                                                const Options& initOptions = {"--rtsp-tcp"},
+                                                const Options& mediaOptions = kMediaOptions) {
+    auto player = vlc::MediaPlayer::create(initOptions);
+    if (!player) return nullptr;
+    player->setDrawable(view);
+    auto media = vlc::Media::mediaWithURL(*foundation::URL::fromString(address));
+    for (const auto& option : mediaOptions) media->addOption(option);
+    player->setMedia(media);
+    player->play();
+    return player;
+  }
+
+  static bool waitForFrames(const quartz::Layer& layer, std::uint64_t count,
+                            dispatch::Duration timeout = 10s) {
+    return dispatch::mainQueue().runUntil([&] { return layer.contentsGeneration() >= count; },
+                                          timeout);
+  }
+
+  static inline const Options kMediaOptions = {":network-caching=200", ":rtsp-caching=200"};
+};
+
+TEST_F(RtspTest, DefaultInitOptionCreatesAPlayer) {
+  // Debian's libVLC alone refuses "--rtsp-tcp"; the build's access declares it.
+  EXPECT_TRUE(vlc::MediaPlayer::create(RuveDirEvavodView::defaultInitOptions));
+  EXPECT_FALSE(vlc::MediaPlayer::create(Options{"--no-such-option-anywhere"}));
+}
+
+TEST_F(RtspTest, ViewWithDefaultOptionsPlaysFromTcpOnlyServer) {
+  RtspServer server({.transport = Transport::tcp});
+  server.start();
+  auto context = std::make_shared<modules::ModuleContext>();
+  auto view = RuveDirEvavodView::create(context);
+  int errors = 0;
+  view->onError->setListener([&](const modules::EventPayload&) { ++errors; });
+  view->setFrame(uikit::Rect{{0, 0}, {320, 240}});
+  view->layoutSubviews();
+  ASSERT_EQ(view->initOptions, RuveDirEvavodView::defaultInitOptions);
+  ASSERT_EQ(view->mediaOptions, RuveDirEvavodView::defaultMediaOptions);
+
+  view->updateURL(server.url());
+  const auto& layer = *view->videoView->layer();
+  ASSERT_TRUE(waitForFrames(layer, 5));
+  EXPECT_TRUE(testsupport::isNotBlack(layer.contents()));
+  ASSERT_TRUE(view->mediaPlayer);
+  EXPECT_TRUE(view->mediaPlayer->hasVideoOut());
+  EXPECT_EQ(errors, 0);
+  EXPECT_LT(timed([&] { view.reset(); }), kPromptStop);
+}
+
+struct TransportCase {
+  const char* name;
+  Transport server;
+  Options initOptions;
+  bool plays;
+};
+
+class RtspTransportTest : public RtspTest, public ::testing::WithParamInterface<TransportCase> {};
+
+TEST_P(RtspTransportTest, PlaysWhenTheServerOffersTheSelectedTransport) {
+  const auto& c = GetParam();
+  RtspServer server({.transport = c.server});
+  server.start();
+  auto view = std::make_shared<uikit::View>();
+  auto player = play(server.url(), view, c.initOptions);
+  ASSERT_TRUE(player);
+  if (c.plays) {
+    ASSERT_TRUE(waitForFrames(*view->layer(), 5));
+    EXPECT_TRUE(testsupport::isNotBlack(view->layer()->contents()));
+    EXPECT_TRUE(player->hasVideoOut());
+  } else {
+    // TCP is refused, and with "--rtsp-tcp" nothing else is tried.
+    EXPECT_TRUE(dispatch::mainQueue().runUntil([&] { return !player->isPlaying(); }, 5s));
+    EXPECT_EQ(view->layer()->contentsGeneration(), 0u);
+    EXPECT_FALSE(player->hasVideoOut());
+  }
+  EXPECT_LT(timed([&] { player->stop(); }), kPromptStop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transports, RtspTransportTest,
+    ::testing::Values(TransportCase{"TcpOnlyServerWithRtspTcp", Transport::tcp, {"--rtsp-tcp"}, true},
+                      TransportCase{"UdpOnlyServerWithoutRtspTcp", Transport::udp, {}, true},
+                      TransportCase{"AnyServerWithoutRtspTcp", Transport::any, {}, true},
+                      TransportCase{"TcpOnlyServerWithoutRtspTcpFallsBack", Transport::tcp, {}, true},
+                      TransportCase{"UdpOnlyServerWithRtspTcp", Transport::udp, {"--rtsp-tcp"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Streams that never play: the player ends by itself, draws nothing, and stops at once.
+TEST_F(RtspTest, UnopenableStreamsEndWithoutVideo) {
+  RtspServer server;
+  server.start();
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"closed port", "rtsp://127.0.0.1:" + std::to_string(closedPort()) + "/stream"},
+      {"unknown path", server.url("/missing")},
+  };
+  for (const auto& [name, address] : cases) {
+    SCOPED_TRACE(name);
+    auto view = std::make_shared<uikit::View>();
+    auto player = play(address, view);
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(dispatch::mainQueue().runUntil([&] { return !player->isPlaying(); }, 5s));
+    EXPECT_FALSE(player->hasVideoOut());
+    EXPECT_EQ(view->layer()->contentsGeneration(), 0u);
+    EXPECT_LT(timed([&] { player->stop(); }), kPromptStop);
+  }
+}
+
+// The access blocked on the network: stop and teardown interrupt it.
+TEST_F(RtspTest, StopInterruptsAnAccessBlockedOnTheNetwork) {
+  {
+    SCOPED_TRACE("server that never answers the handshake");
+    SilentListener silent;
+    auto view = std::make_shared<uikit::View>();
+    auto player = play("rtsp://127.0.0.1:" + std::to_string(silent.port()) + "/stream", view);
+    ASSERT_TRUE(player);
+    dispatch::mainQueue().runFor(500ms);
+    EXPECT_LT(timed([&] { player->stop(); }), kPromptStop);
+    EXPECT_FALSE(player->hasVideoOut());
+    EXPECT_LT(timed([&] { player.reset(); }), kPromptStop);
+  }
+  {
+    SCOPED_TRACE("server frozen in mid-stream");
+    RtspServer server({.transport = Transport::tcp});
+    server.start();
+    auto view = std::make_shared<uikit::View>();
+    auto player = play(server.url(), view);
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(waitForFrames(*view->layer(), 3));
+    server.freeze();
+    dispatch::mainQueue().runFor(1s);  // the buffered frames drain; the access waits for more
+    EXPECT_LT(timed([&] { player->stop(); }), kPromptStop);
+    EXPECT_FALSE(player->hasVideoOut());
+    EXPECT_LT(timed([&] { player.reset(); }), kPromptStop);
+  }
+}
+
+TEST_F(RtspTest, ServerLostInMidStreamEndsPlaybackWithoutVideo) {
+  for (Transport transport : {Transport::tcp, Transport::udp}) {
+    SCOPED_TRACE(transport == Transport::tcp ? "tcp" : "udp");
+    RtspServer server({.transport = transport});
+    server.start();
+    auto view = std::make_shared<uikit::View>();
+    auto player = play(server.url(), view, transport == Transport::tcp ? Options{"--rtsp-tcp"} : Options{});
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(waitForFrames(*view->layer(), 3));
+    server.kill();
+    EXPECT_TRUE(dispatch::mainQueue().runUntil(
+        [&] { return !player->isPlaying() && !player->hasVideoOut(); }, 10s));
+    const auto frames = view->layer()->contentsGeneration();
+    dispatch::mainQueue().runFor(300ms);
+    EXPECT_EQ(view->layer()->contentsGeneration(), frames);
+    EXPECT_LT(timed([&] { player->stop(); }), kPromptStop);
+  }
+}
+
+TEST_F(RtspTest, ManyPlayersInARowLeaveNoThreadBehind) {
+  RtspServer server({.transport = Transport::tcp});
+  server.start();
+  auto once = [&] {
+    auto view = std::make_shared<uikit::View>();
+    auto player = play(server.url(), view);
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(waitForFrames(*view->layer(), 1));
+    player->stop();
+  };
+  once();  // libVLC's process-wide state is set up by the first player
+  const int baseline = threadCount();
+  for (int i = 0; i < 6; ++i) once();
+  EXPECT_TRUE(dispatch::mainQueue().runUntil([&] { return threadCount() <= baseline; }, 2s))
+      << threadCount() << " threads, " << baseline << " after the first player";
+}
+
+// Codec mapping: raw libVLC with video and audio callbacks, so that decoded audio is seen too.
+struct CodecCase {
+  const char* video;
+  const char* audio;
+};
+
+class RtspCodecTest : public ::testing::TestWithParam<CodecCase> {
+ protected:
+  struct Sink {
+    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(320 * 240);
+    std::atomic<int> frames{0}, litFrames{0};
+    std::atomic<long> samples{0};
+  };
+  static void* lock(void* opaque, void** planes) {
+    planes[0] = static_cast<Sink*>(opaque)->pixels.data();
+    return nullptr;
+  }
+  static void display(void* opaque, void*) {
+    auto* sink = static_cast<Sink*>(opaque);
+    quartz::Image image{320, 240, sink->pixels};
+    ++sink->frames;
+    if (testsupport::isNotBlack(image)) ++sink->litFrames;
+  }
+  static void audio(void* opaque, const void*, unsigned count, int64_t) {
+    static_cast<Sink*>(opaque)->samples += count;
+  }
+};
+
+TEST_P(RtspCodecTest, DecodesVideoAndAudio) {
+  const auto& c = GetParam();
+  RtspServer server({.transport = Transport::tcp, .video = c.video, .audio = c.audio});
+  server.start();
+  vlc::preparePluginSearchPath();
+  const char* args[] = {"--rtsp-tcp", "--avcodec-hw=none"};
+  libvlc_instance_t* instance = libvlc_new(2, args);
+  ASSERT_TRUE(instance);
+  libvlc_media_t* media = libvlc_media_new_location(instance, server.url().c_str());
+  libvlc_media_add_option(media, ":network-caching=200");
+  libvlc_media_player_t* player = libvlc_media_player_new_from_media(media);
+  libvlc_media_release(media);
+  Sink sink;
+  libvlc_video_set_callbacks(player, lock, nullptr, display, &sink);
+  libvlc_video_set_format(player, "RV32", 320, 240, 320 * 4);
+  libvlc_audio_set_callbacks(player, audio, nullptr, nullptr, nullptr, nullptr, &sink);
+  libvlc_audio_set_format(player, "S16N", 8000, 1);
+  libvlc_media_player_play(player);
+
+  const bool wantVideo = std::strcmp(c.video, "none") != 0;
+  const bool wantAudio = std::strcmp(c.audio, "none") != 0;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline &&
+         ((wantVideo && sink.litFrames < 5) || (wantAudio && sink.samples < 8000)))
+    std::this_thread::sleep_for(20ms);
+  if (wantVideo) {
+    EXPECT_GE(sink.litFrames, 5) << sink.frames << " frames";
+  }
+  if (wantAudio) {
+    EXPECT_GE(sink.samples, 8000);
+  }
+  EXPECT_LT(timed([&] { libvlc_media_player_stop(player); }), kPromptStop);
+  libvlc_media_player_release(player);
+  libvlc_release(instance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, RtspCodecTest,
+                         ::testing::Values(CodecCase{"h264", "aac"}, CodecCase{"h265", "alaw"},
+                                           CodecCase{"mjpeg", "mulaw"}, CodecCase{"mpeg4", "none"},
+                                           CodecCase{"none", "aac"}),
+                         [](const auto& info) {
+                           return std::string(info.param.video) + "_" + info.param.audio;
+                         });
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+// GStreamer's RTSP server (tests/fixtures/rtsp_server.py, run with Debian's /usr/bin/python3)
+// on 127.0.0.1, on a port that the server picks when it starts. It serves one mount, "/stream",
+// with a 320x240 25 fps clip of ffmpeg's testsrc2 pattern (never black) in the chosen codecs,
+// made once per build directory under QUILLORA_TEST_WORK_DIR.
+//
+// Bounded in time: start() gives up after its timeout, the server quits by itself after its
+// lifetime, and when this object (or the whole test process) goes away.
+//
+//   RtspServer server({.transport = RtspServer::Transport::tcp});
+//   server.start();
+//   auto address = server.url();   // rtsp://127.0.0.1:<port>/stream
+//   ... server.kill();             // a loss in mid-stream
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+
+namespace testsupport {
+
+class RtspServer {
+ public:
+  // Which lower transports the server allows for RTP.
+  enum class Transport { tcp, udp, any };
+  struct Options {
+    Transport transport = Transport::any;
+    std::string video = "h264";  // h264, h265, mjpeg, mpeg4, none
+    std::string audio = "none";  // aac, alaw, mulaw, none
+    int durationSeconds = 30;
+    std::chrono::seconds lifetime{180};
+  };
+
+  RtspServer();
+  explicit RtspServer(Options options);
+  ~RtspServer();
+  RtspServer(const RtspServer&) = delete;
+  RtspServer& operator=(const RtspServer&) = delete;
+
+  // Throws std::runtime_error when the server is not ready within the timeout (the first start
+  // of a codec also encodes its clip).
+  void start(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  // Asks the server to quit and waits for it (SIGKILL after two seconds). Idempotent.
+  void stop();
+  // Kills the server at once, as a crash or a power loss of the camera would.
+  void kill();
+  // Stops the server process without closing its sockets (SIGSTOP): its clients block on
+  // the network. stop() and kill() end a frozen server as well.
+  void freeze();
+
+  bool running() const { return pid_ > 0; }
+  int port() const { return port_; }
+  // "rtsp://127.0.0.1:<port><path>"
+  std::string url(const std::string& path = "/stream") const;
+
+ private:
+  void reap(std::chrono::milliseconds grace);
+
+  Options options_;
+  pid_t pid_ = -1;
+  int stdinFd_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace testsupport

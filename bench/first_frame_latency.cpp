@@ -1,0 +1,164 @@
+// Time from load to the first frame in the drawable, on one loopback HTTP stream in one run:
+// the player view (its 0.1 s start delay included) against bare libVLC with the same options.
+// Prints each round, the medians and their ratio.
+#include <vlc/vlc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "RuveDirEvavod/RuveDirEvavodView.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/modules/ModuleContext.h"
+#include "platform/vlc/MediaPlayer.h"
+#include "platform/vlc/PluginPath.h"
+#include "tests/support/HttpStreamServer.h"
+#include "tests/support/TestClip.h"
+
+using namespace platform;
+using Clock = std::chrono::steady_clock;
+using Millis = std::chrono::duration<double, std::milli>;
+using ruvedirevavod::RuveDirEvavodView;
+
+namespace {
+
+constexpr auto kTimeout = std::chrono::seconds(15);
+
+double viewFirstFrame(const std::string& address, const std::vector<std::string>& initOptions) {
+  auto context = std::make_shared<modules::ModuleContext>();
+  auto view = RuveDirEvavodView::create(context);
+  view->initOptions = initOptions;
+  const auto url = *foundation::URL::fromString(address);
+  view->currentURL = url;
+  const auto start = Clock::now();
+  view->loadMedia(url, true);
+  const auto& layer = *view->videoView->layer();
+  if (!dispatch::mainQueue().runUntil([&] { return layer.contentsGeneration() > 0; }, kTimeout))
+    return -1;
+  const double ms = Millis(Clock::now() - start).count();
+  view.reset();
+  dispatch::mainQueue().reset();
+  return ms;
+}
+
+// Bare libVLC: the same RV32 callbacks, the first display callback ends the clock.
+struct FirstFrame {
+  std::mutex mutex;
+  std::condition_variable shown;
+  bool done = false;
+  Clock::time_point at;
+  std::vector<std::uint32_t> buffer;
+};
+
+double bareFirstFrame(const std::string& address, const std::vector<std::string>& initOptions,
+                      const std::vector<std::string>& mediaOptions) {
+  FirstFrame frame;
+  const auto start = Clock::now();
+  vlc::preparePluginSearchPath();
+  std::vector<const char*> argv;
+  for (const auto& o : initOptions) argv.push_back(o.c_str());
+  libvlc_instance_t* instance =
+      libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
+  if (!instance) return -1;
+  libvlc_media_player_t* player = libvlc_media_player_new(instance);
+  libvlc_video_set_callbacks(
+      player,
+      [](void* opaque, void** planes) -> void* {
+        planes[0] = static_cast<FirstFrame*>(opaque)->buffer.data();
+        return nullptr;
+      },
+      nullptr,
+      [](void* opaque, void*) {
+        auto* f = static_cast<FirstFrame*>(opaque);
+        std::lock_guard lock(f->mutex);
+        if (!f->done) f->at = Clock::now();
+        f->done = true;
+        f->shown.notify_all();
+      },
+      &frame);
+  libvlc_video_set_format_callbacks(
+      player,
+      [](void** opaque, char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
+         unsigned* lines) -> unsigned {
+        static const char* const hardware[] = {"VAOP", "VAO0", "VDV0", "VDV2", "VDV4", "VDOR"};
+        for (const char* h : hardware)
+          if (std::equal(h, h + 4, chroma)) return 0;
+        std::copy_n("RV32", 4, chroma);
+        const unsigned stride = (*width + 15) / 16 * 16;
+        pitches[0] = stride * 4;
+        lines[0] = (*height + 15) / 16 * 16;
+        static_cast<FirstFrame*>(*opaque)->buffer.assign(std::size_t{stride} * lines[0], 0);
+        return 1;
+      },
+      nullptr);
+  libvlc_media_t* media = libvlc_media_new_location(instance, address.c_str());
+  for (const auto& o : mediaOptions) libvlc_media_add_option(media, o.c_str());
+  libvlc_media_player_set_media(player, media);
+  libvlc_media_release(media);
+  libvlc_media_player_play(player);
+  double ms = -1;
+  {
+    std::unique_lock lock(frame.mutex);
+    if (frame.shown.wait_for(lock, kTimeout, [&] { return frame.done; }))
+      ms = Millis(frame.at - start).count();
+  }
+  libvlc_media_player_stop(player);
+  libvlc_media_player_release(player);
+  libvlc_release(instance);
+  return ms;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  dispatch::mainQueue().reset();
+  const auto clip = testsupport::testClip();
+  testsupport::HttpStreamServer server(clip.parent_path());
+  server.start();
+  const auto address = server.urlFor(clip.filename().string());
+
+  // The view's own defaults when this libVLC accepts them (the RTSP access is a plugin of
+  // this build), otherwise no init options, for both sides alike.
+  std::vector<std::string> initOptions = RuveDirEvavodView::defaultInitOptions;
+  if (!vlc::MediaPlayer::create(initOptions)) initOptions.clear();
+  const auto& mediaOptions = RuveDirEvavodView::defaultMediaOptions;
+  auto join = [](const std::vector<std::string>& list) {
+    std::string s;
+    for (const auto& o : list) s += (s.empty() ? "" : " ") + o;
+    return s.empty() ? std::string("(none)") : s;
+  };
+  std::printf("stream: %s\ninit options: %s\nmedia options: %s\n", address.c_str(),
+              join(initOptions).c_str(), join(mediaOptions).c_str());
+
+  std::vector<double> viewMs, bareMs;
+  for (int i = 0; i < rounds; ++i) {
+    const double v = viewFirstFrame(address, initOptions);
+    const double b = bareFirstFrame(address, initOptions, mediaOptions);
+    std::printf("round %d: view %.1f ms, bare libVLC %.1f ms\n", i + 1, v, b);
+    if (v < 0 || b < 0) {
+      std::printf("no first frame within %lld s\n", static_cast<long long>(kTimeout.count()));
+      return 1;
+    }
+    viewMs.push_back(v);
+    bareMs.push_back(b);
+  }
+  const double mv = median(viewMs), mb = median(bareMs);
+  std::printf("median load to first frame: view %.1f ms, bare libVLC %.1f ms, ratio %.2f\n", mv, mb,
+              mv / mb);
+  // The view starts playback 0.1 s after a load by design; its main loop notices a frame within
+  // one 20 ms tick.
+  std::printf("view less its 100 ms start delay: %.1f ms, ratio %.2f\n", mv - 100, (mv - 100) / mb);
+  server.stop();
+  return 0;
+}

@@ -45,12 +45,14 @@ bool AppDelegate::openURL(uikit::Application& application, const foundation::URL
 bool AppDelegate::continueUserActivity(uikit::Application& application,
                                        const std::shared_ptr<uikit::UserActivity>& userActivity,
                                        const uikit::RestorationHandler& restorationHandler) {
-  const uikit::RestorationHandler forwarding = [restorationHandler](const std::optional<uikit::RestorableObjects>& objects) {
-    restorationHandler(objects);
-  };
-  const bool linked = runtime::Linking::continueUserActivity(application, userActivity, forwarding);
+  const bool linked = runtime::Linking::continueUserActivity(application, userActivity,
+                                                             forwardingRestorationHandler(restorationHandler));
   const bool subscribed = BaseAppDelegate::continueUserActivity(application, userActivity, restorationHandler);
   return linked || subscribed;
+}
+
+uikit::RestorationHandler AppDelegate::forwardingRestorationHandler(const uikit::RestorationHandler& restorationHandler) {
+  return [restorationHandler](const std::optional<uikit::RestorableObjects>& objects) { restorationHandler(objects); };
 }
 
 }  // namespace quillora

@@ -28,6 +28,11 @@ class AppDelegate : public platform::runtime::BaseAppDelegate {
   bool openURL(platform::uikit::Application& application, const platform::foundation::URL& url,
                const platform::uikit::OpenURLOptions& options) override;
 
+  // The handler given to the linking layer: passes what it is called with, a list or none, on to
+  // UIKit's handler.
+  static platform::uikit::RestorationHandler forwardingRestorationHandler(
+      const platform::uikit::RestorationHandler& restorationHandler);
+
   std::shared_ptr<platform::uikit::Window> window() const override { return window_; }
   void setWindow(std::shared_ptr<platform::uikit::Window> window) override { window_ = std::move(window); }
   std::shared_ptr<platform::runtime::FactoryDelegate> reactNativeDelegate() const { return reactNativeDelegate_; }

@@ -36,8 +36,8 @@ int ModulesProvider::rootViewHandlerPriority(const std::string& packageName) {
   return it == priorities.end() ? 0 : it->second;
 }
 
-void ModulesProvider::registerAppDelegateSubscribersAndRootViewHandlers() {
-  const auto provider = lookUp();
+void ModulesProvider::registerAppDelegateSubscribersAndRootViewHandlers(std::string_view className) {
+  const auto provider = lookUp(className);
 
   auto& subscribers = AppDelegateSubscriberRegistry::shared();
   subscribers.add(std::make_shared<ModulesAppDelegateSubscriber>());

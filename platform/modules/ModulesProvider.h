@@ -38,7 +38,7 @@ class ModulesProvider : public objc::Object {
   // The load-time registration: the framework's own subscriber, then the provider's subscribers
   // in list order, then its root-view handlers by package priority (highest first, ties in list
   // order). Runs once while the executable loads, before the process entry.
-  static void registerAppDelegateSubscribersAndRootViewHandlers();
+  static void registerAppDelegateSubscribersAndRootViewHandlers(std::string_view className = providerClassName);
 
   // The fixed priority of a root-view handler's package; 0 for a package without one.
   static int rootViewHandlerPriority(const std::string& packageName);

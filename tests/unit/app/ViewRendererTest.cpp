@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+#include "platform/uikit/PNGWriter.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "platform/uikit/Window.h"
+
+namespace quillora::testing {
+namespace {
+
+using namespace platform::uikit;
+using platform::quartz::Image;
+
+constexpr std::uint32_t red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF, black = 0;
+
+std::uint32_t at(const Image& image, int x, int y) { return image.pixels[std::size_t(y) * image.width + x]; }
+
+// A 4x2 picture: left half red, right half green.
+void setTwoColourContents(View& view) {
+  const std::uint32_t pixels[] = {red, red, green, green, red, red, green, green};
+  view.layer()->setContents(4, 2, pixels, 4);
+}
+
+TEST(ViewRendererTest, ContentRectForEachContentMode) {
+  const Rect box = makeRect(10, 20, 100, 50);
+  const Size content{40, 40};
+  struct Case {
+    ContentMode mode;
+    Rect expected;
+  };
+  const std::vector<Case> cases = {
+      {ContentMode::ScaleToFill, box},
+      {ContentMode::ScaleAspectFit, makeRect(35, 20, 50, 50)},
+      {ContentMode::ScaleAspectFill, makeRect(10, -5, 100, 100)},
+      {ContentMode::Center, makeRect(40, 25, 40, 40)},
+      {ContentMode::Redraw, box},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    EXPECT_EQ(contentRect(c.mode, content, box), c.expected);
+  }
+}
+
+TEST(ViewRendererTest, BackgroundsAreDrawnAndClippedToBoundsWhenAsked) {
+  View root(makeRect(0, 0, 20, 10));
+  root.setBackgroundColor(Color{0, 0, 1, 1});
+  auto clipping = std::make_shared<View>(makeRect(0, 0, 10, 10));
+  clipping->setClipsToBounds(true);
+  auto inner = std::make_shared<View>(makeRect(5, 0, 10, 10));  // reaches past its parent
+  inner->setBackgroundColor(Color{1, 0, 0, 1});
+  clipping->addSubview(inner);
+  root.addSubview(clipping);
+  auto halfGreen = std::make_shared<View>(makeRect(15, 0, 5, 10));
+  halfGreen->setBackgroundColor(Color{0, 1, 0, 0.5});
+  root.addSubview(halfGreen);
+
+  const Image image = renderView(root);
+  ASSERT_EQ(image.width, 20);
+  ASSERT_EQ(image.height, 10);
+  EXPECT_EQ(at(image, 2, 5), blue);
+  EXPECT_EQ(at(image, 7, 5), red);
+  EXPECT_EQ(at(image, 12, 5), blue);  // clipped away
+  EXPECT_EQ(at(image, 17, 5), 0x008080u);  // half green over blue
+}
+
+TEST(ViewRendererTest, LayerContentsArePlacedByContentMode) {
+  struct Case {
+    ContentMode mode;
+    bool clips;
+    // Expected colours along row 4 of a 16x8 picture, sampled at x = 0, 3, 7, 8, 12, 15.
+    std::vector<std::uint32_t> row;
+  };
+  const std::vector<Case> cases = {
+      // The 4x2 picture stretched over the 8x4 view at (4, 2).
+      {ContentMode::ScaleToFill, false, {black, black, red, green, black, black}},
+      // Fit: 8x4 exactly (same aspect).
+      {ContentMode::ScaleAspectFit, false, {black, black, red, green, black, black}},
+      // Centre: 4x2 in the middle of the view.
+      {ContentMode::Center, false, {black, black, red, green, black, black}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    View root(makeRect(0, 0, 16, 8));
+    auto view = std::make_shared<View>(makeRect(4, 2, 8, 4));
+    view->setContentMode(c.mode);
+    view->setClipsToBounds(c.clips);
+    setTwoColourContents(*view);
+    root.addSubview(view);
+    const Image image = renderView(root);
+    std::vector<std::uint32_t> row;
+    for (int x : {0, 3, 7, 8, 12, 15}) row.push_back(at(image, x, 4));
+    EXPECT_EQ(row, c.row);
+  }
+}
+
+TEST(ViewRendererTest, AspectFillOverflowsUnlessTheViewClips) {
+  for (const bool clips : {false, true}) {
+    SCOPED_TRACE(clips);
+    View root(makeRect(0, 0, 16, 16));
+    // A square 8x8 view: the 4x2 picture fills it at 16x8, overflowing 4 points each side.
+    auto view = std::make_shared<View>(makeRect(4, 4, 8, 8));
+    view->setContentMode(ContentMode::ScaleAspectFill);
+    view->setClipsToBounds(clips);
+    setTwoColourContents(*view);
+    root.addSubview(view);
+    const Image image = renderView(root);
+    EXPECT_EQ(at(image, 1, 8), clips ? black : red);
+    EXPECT_EQ(at(image, 14, 8), clips ? black : green);
+    EXPECT_EQ(at(image, 5, 8), red);
+    EXPECT_EQ(at(image, 10, 8), green);
+    EXPECT_EQ(at(image, 8, 1), black);  // fill never overflows along the fitting axis
+  }
+}
+
+TEST_F(AppFixture, WindowWritesItsPictureAsPNG) {
+  auto window = std::make_shared<Window>(makeRect(0, 0, 30, 20));
+  auto controller = std::make_shared<ViewController>();
+  controller->view()->setBackgroundColor(Color{0, 1, 0, 1});
+  window->setRootViewController(controller);
+  EXPECT_EQ(controller->view()->frame(), window->bounds());
+
+  const auto path = (makeDirectory("png") / "window.png").string();
+  std::string error;
+  ASSERT_TRUE(window->writePNG(path, &error)) << error;
+  const Image image = readPNGFile(path);
+  ASSERT_EQ(image.width, 30);
+  ASSERT_EQ(image.height, 20);
+  for (const auto p : image.pixels) ASSERT_EQ(p, green);
+
+  EXPECT_FALSE(window->writePNG((makeDirectory("png") / "no-such-dir" / "w.png").string(), &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace quillora::testing

@@ -152,11 +152,28 @@ class LibVlcPlayer : public PlayerBackend {
   DelegateSlot delegate_;
 };
 
+// libVLC loads its plugins with the first instance and unloads them with the last. One idle
+// instance, kept for the life of the process, loads them once: later instances start in a few
+// ms, and memory that plugins hold in their statics stays reachable (no false leak reports).
+// An instance without an interface runs no thread.
+void keepPluginsLoaded();
+
+}  // namespace
+
+// Never released; external so that it stays a root for leak checkers.
+libvlc_instance_t* pluginAnchor = nullptr;
+
+namespace {
+void keepPluginsLoaded() {
+  static std::once_flag once;
+  std::call_once(once, [] { pluginAnchor = libvlc_new(0, nullptr); });
+}
 }  // namespace
 
 std::unique_ptr<PlayerBackend> LibVlcBackend::createPlayer(
     const std::optional<std::vector<std::string>>& options) {
   preparePluginSearchPath();
+  keepPluginsLoaded();
   std::vector<const char*> argv;
   if (options)
     for (const auto& option : *options) argv.push_back(option.c_str());

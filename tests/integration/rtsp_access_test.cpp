@@ -85,6 +85,20 @@ int closedPort() {
   return ntohs(addr.sin_port);
 }
 
+// libVLC unloads its plugins when its last instance goes; memory that the libraries they loaded
+// still hold in their globals then looks leaked to LeakSanitizer, with no symbols left to
+// suppress it by. One instance kept for the whole test process keeps the plugins loaded.
+libvlc_instance_t* keptInstance = nullptr;  // never released
+class LibVlcPluginsStayLoaded : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    vlc::preparePluginSearchPath();
+    if (keptInstance == nullptr) keptInstance = libvlc_new(0, nullptr);
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kPluginsStayLoaded =
+    ::testing::AddGlobalTestEnvironment(new LibVlcPluginsStayLoaded);
+
 class RtspTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -39,8 +39,7 @@ start_server() {
   server_pid=$!
   exec 9>"$out/server.stdin"
   for _ in $(seq 1 600); do
-    port=$(grep -m1 -E "$pattern" "$out/server.log" | awk '{print $NF}' || true)
-    port=${port%/}
+    port=$(grep -m1 -oE "$pattern" "$out/server.log" | awk '{print $NF}' || true)
     if [ -n "$port" ]; then return 0; fi
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1
@@ -61,7 +60,8 @@ if [ -z "$address" ]; then
     clip="$out/clip.ts"
     [ -s "$clip" ] || ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25 -t 60 \
       -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -f mpegts "$clip"
-    start_server 'port [0-9]+' /usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$out"
+    start_server 'port [0-9]+' /usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$out" ||
+      { echo "run-app: the HTTP server did not start either (see $out/server.log)" >&2; exit 1; }
     address="http://127.0.0.1:$port/clip.ts"
   fi
 fi

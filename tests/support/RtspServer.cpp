@@ -106,7 +106,15 @@ void RtspServer::start(std::chrono::milliseconds timeout) {
     line.append(buf, static_cast<std::size_t>(got));
   }
   ::close(out[0]);
-  if (line.rfind("READY ", 0) == 0) port_ = std::atoi(line.c_str() + 6);
+  // "READY <port> <clip>"
+  if (line.rfind("READY ", 0) == 0) {
+    char* rest = nullptr;
+    port_ = static_cast<int>(std::strtol(line.c_str() + 6, &rest, 10));
+    std::string clip = rest ? std::string(rest) : std::string();
+    clip.erase(0, clip.find_first_not_of(' '));
+    clip.erase(clip.find_last_not_of(" \n") + 1);
+    if (clip != "-") videoClip_ = clip;
+  }
   if (port_ <= 0) {
     kill();
     throw std::runtime_error("RtspServer: not ready: " + line);

@@ -12,6 +12,7 @@
 //   auto address = server.url();   // rtsp://127.0.0.1:<port>/stream
 //   ... server.kill();             // a loss in mid-stream
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
 
@@ -48,6 +49,8 @@ class RtspServer {
 
   bool running() const { return pid_ > 0; }
   int port() const { return port_; }
+  // The video clip that the server streams (empty without video), e.g. to serve it otherwise.
+  const std::filesystem::path& videoClip() const { return videoClip_; }
   // "rtsp://127.0.0.1:<port><path>"
   std::string url(const std::string& path = "/stream") const;
 
@@ -58,6 +61,7 @@ class RtspServer {
   pid_t pid_ = -1;
   int stdinFd_ = -1;
   int port_ = 0;
+  std::filesystem::path videoClip_;
 };
 
 }  // namespace testsupport

@@ -33,7 +33,7 @@ void RuveDirEvavodView::updateURL(const std::optional<std::string>& text) {
   std::optional<URL> url;
   if (text) {
     const std::string trimmed = trimmingWhitespaceAndNewlines(*text);
-    // Invalid: what is not an RFC 3986 URI reference (inner white space, control or non-ASCII characters, any of " < > \ ^ ` { | }, a broken %-escape, a bad IP literal or a port over 65535).
+    // Invalid: any text that is not an RFC 3986 URI reference: inner white space, control or non-ASCII characters, any of " < > \ ^ ` { | }, a second '#', a broken %-escape, a bad IP literal, a port that is not a number up to 65535.
     if (!trimmed.empty()) url = URL::fromString(trimmed);
   }
   if (url) {

@@ -46,6 +46,10 @@ class FrameworkTest : public ::testing::Test {
     OtherModule::gate() = std::make_shared<Gate>();
   }
   void TearDown() override {
+    {
+      std::lock_guard lock(RecordingModule::mutex());
+      OtherModule::gate()->open();  // never leave the shared queue held
+    }
     bridge.reset();
     context.reset();
     mainQueue().reset(nullptr);

@@ -112,7 +112,8 @@ int UIApplicationMain(int argc, char* argv[], const std::optional<std::string>& 
   // Blocked before any thread starts, so every later thread inherits the mask and only the
   // watcher receives them.
   const sigset_t set = handledSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  sigset_t previousMask;
+  pthread_sigmask(SIG_BLOCK, &set, &previousMask);
   mainQueue().bindToCurrentThread();
 
   const Arguments args = parseArguments(argc, argv);
@@ -149,6 +150,7 @@ int UIApplicationMain(int argc, char* argv[], const std::optional<std::string>& 
   application->setDelegate(nullptr);
   application.reset();
   mainQueue().drain();
+  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
   return 0;
 }
 

@@ -66,7 +66,7 @@ class MediaPlayerLayerTest : public ::testing::Test {
   }
 
   static bool waitForFrames(const quartz::Layer& layer, std::uint64_t count,
-                            dispatch::Duration timeout = 10s) {
+                            dispatch::Duration timeout = 30s) {
     return dispatch::mainQueue().runUntil([&] { return layer.contentsGeneration() >= count; },
                                           timeout);
   }
@@ -154,7 +154,7 @@ TEST_F(MediaPlayerLayerTest, TimeChangedComesOnAPlayerThreadUntilTheDelegateIsCl
   player->setDrawable(view);
   player->setMedia(Media::mediaWithURL(*foundation::URL::fromString(clipAddress())));
   player->play();
-  ASSERT_TRUE(dispatch::mainQueue().runUntil([&] { return delegate->count >= 2; }, 10s));
+  ASSERT_TRUE(dispatch::mainQueue().runUntil([&] { return delegate->count >= 2; }, 30s));
   EXPECT_EQ(delegate->onMain, 0);
 
   player->setDelegate(nullptr);

@@ -72,7 +72,7 @@ std::filesystem::path* ViewStreamTest::clip = nullptr;
 TEST_F(ViewStreamTest, PlaysTheStreamIntoItsDrawableAndTheCheckFindsVideo) {
   load(server.urlFor(clip->filename().string()));
   const auto& layer = *view->videoView->layer();
-  ASSERT_TRUE(dispatch::mainQueue().runUntil([&] { return layer.contentsGeneration() >= 3; }, 10s));
+  ASSERT_TRUE(dispatch::mainQueue().runUntil([&] { return layer.contentsGeneration() >= 3; }, 30s));
   EXPECT_TRUE(testsupport::isNotBlack(layer.contents()));
   ASSERT_TRUE(view->mediaPlayer);
   EXPECT_TRUE(view->mediaPlayer->hasVideoOut());

@@ -268,6 +268,18 @@ TEST_F(ModuleTest, RetryAfterAFailedPlayerCreationTriesAgainAndPlays) {
   EXPECT_EQ(countOf("player1 play"), 1u);
 }
 
+TEST_F(ModuleTest, AfterAnInvalidAddressRetryRestartsPlayback) {
+  set({{"url", "rtsp://127.0.0.1:8554/a cam"}});
+  set({{"url", streamAddress}});
+  mainQueue().advance(seconds(1));
+  EXPECT_EQ(recorder->mediaCreated(), 1);
+  EXPECT_EQ(countOf("player1 play"), 0u) << "the invalid address cleared the intent";
+  EXPECT_TRUE(retry(tag).resolved);
+  mainQueue().advance(seconds(0.1));
+  EXPECT_TRUE(view->shouldPlayWhenReady);
+  EXPECT_EQ(countOf("player1 play"), 1u);
+}
+
 TEST_F(ModuleTest, RetryWhilePausedLoadsAndPlaysUntilTheNextPause) {
   set({{"url", streamAddress}, {"paused", true}});
   mainQueue().drain();

@@ -166,6 +166,8 @@ struct TransportCase {
   bool plays;
 };
 
+void PrintTo(const TransportCase& c, std::ostream* os) { *os << c.name; }
+
 class RtspTransportTest : public RtspTest, public ::testing::WithParamInterface<TransportCase> {};
 
 TEST_P(RtspTransportTest, PlaysWhenTheServerOffersTheSelectedTransport) {
@@ -265,6 +267,27 @@ TEST_F(RtspTest, ServerLostInMidStreamEndsPlaybackWithoutVideo) {
   }
 }
 
+// libVLC shows the first picture at once and the next ones after its buffering delay, which
+// the access takes from ":network-caching". The server sends in real time, so a 3 s delay
+// holds the first picture for seconds while a 200 ms one lets the picture move on.
+TEST_F(RtspTest, NetworkCachingIsTheBufferingDelay) {
+  RtspServer server({.transport = Transport::tcp});
+  server.start();
+  for (const auto& [caching, moves] : {std::pair{200, true}, std::pair{3000, false}}) {
+    SCOPED_TRACE(caching);
+    auto view = std::make_shared<uikit::View>();
+    auto player = play(server.url(), view, {"--rtsp-tcp"},
+                       {":network-caching=" + std::to_string(caching)});
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(waitForFrames(*view->layer(), 1));
+    const auto first = view->layer()->contents().pixels;
+    const bool moved = dispatch::mainQueue().runUntil(
+        [&] { return view->layer()->contents().pixels != first; }, moves ? 5s : 1500ms);
+    EXPECT_EQ(moved, moves);
+    player->stop();
+  }
+}
+
 TEST_F(RtspTest, ManyPlayersInARowLeaveNoThreadBehind) {
   RtspServer server({.transport = Transport::tcp});
   server.start();
@@ -287,6 +310,8 @@ struct CodecCase {
   const char* video;
   const char* audio;
 };
+
+void PrintTo(const CodecCase& c, std::ostream* os) { *os << c.video << "+" << c.audio; }
 
 class RtspCodecTest : public ::testing::TestWithParam<CodecCase> {
  protected:

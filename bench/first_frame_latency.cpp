@@ -1,6 +1,6 @@
 // Time from load to the first frame in the drawable, on one loopback HTTP stream in one run:
 // the player view (its 0.1 s start delay included) against bare libVLC with the same options.
-// Prints each round, the medians and their ratio.
+// Prints each round, the medians and their ratio. Usage: first_frame_latency [rounds]
 #include <vlc/vlc.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RuveDirEvavod/RuveDirEvavodView.h"
@@ -35,12 +36,22 @@ double viewFirstFrame(const std::string& address, const std::vector<std::string>
   view->initOptions = initOptions;
   const auto url = *foundation::URL::fromString(address);
   view->currentURL = url;
+  const auto& layer = *view->videoView->layer();
+  // A watcher notes the first frame within a fraction of a millisecond, while the main loop runs.
+  std::atomic<bool> seen{false};
+  Clock::time_point at;
+  std::thread watcher([&] {
+    const auto giveUp = Clock::now() + kTimeout;
+    while (layer.contentsGeneration() == 0 && Clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    at = Clock::now();
+    seen = true;
+  });
   const auto start = Clock::now();
   view->loadMedia(url, true);
-  const auto& layer = *view->videoView->layer();
-  if (!dispatch::mainQueue().runUntil([&] { return layer.contentsGeneration() > 0; }, kTimeout))
-    return -1;
-  const double ms = Millis(Clock::now() - start).count();
+  dispatch::mainQueue().runUntil([&] { return seen.load(); }, kTimeout + std::chrono::seconds(1));
+  watcher.join();
+  const double ms = layer.contentsGeneration() > 0 ? Millis(at - start).count() : -1;
   view.reset();
   dispatch::mainQueue().reset();
   return ms;
@@ -121,7 +132,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   dispatch::mainQueue().reset();
   const auto clip = testsupport::testClip();
   testsupport::HttpStreamServer server(clip.parent_path());
@@ -143,8 +154,15 @@ int main(int argc, char** argv) {
 
   std::vector<double> viewMs, bareMs;
   for (int i = 0; i < rounds; ++i) {
-    const double v = viewFirstFrame(address, initOptions);
-    const double b = bareFirstFrame(address, initOptions, mediaOptions);
+    // Alternating which side goes first spreads any warm-cache advantage.
+    double v = 0, b = 0;
+    if (i % 2 == 0) {
+      v = viewFirstFrame(address, initOptions);
+      b = bareFirstFrame(address, initOptions, mediaOptions);
+    } else {
+      b = bareFirstFrame(address, initOptions, mediaOptions);
+      v = viewFirstFrame(address, initOptions);
+    }
     std::printf("round %d: view %.1f ms, bare libVLC %.1f ms\n", i + 1, v, b);
     if (v < 0 || b < 0) {
       std::printf("no first frame within %lld s\n", static_cast<long long>(kTimeout.count()));
@@ -156,8 +174,7 @@ int main(int argc, char** argv) {
   const double mv = median(viewMs), mb = median(bareMs);
   std::printf("median load to first frame: view %.1f ms, bare libVLC %.1f ms, ratio %.2f\n", mv, mb,
               mv / mb);
-  // The view starts playback 0.1 s after a load by design; its main loop notices a frame within
-  // one 20 ms tick.
+  // The view starts playback 0.1 s after a load by design.
   std::printf("view less its 100 ms start delay: %.1f ms, ratio %.2f\n", mv - 100, (mv - 100) / mb);
   server.stop();
   return 0;

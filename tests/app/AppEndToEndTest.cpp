@@ -1,6 +1,12 @@
 // The built application, end to end: a script bundle with a player view on a loopback stream.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -17,8 +23,8 @@ using namespace std::chrono_literals;
 
 fs::path testDirectory() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const auto dir = fs::path(QUILLORA_TEST_WORK_DIR) /
-                   (std::string("app-") + info->name() + "-" + std::to_string(::getpid()));
+  // Named after the test and emptied first, so a run leaves one directory per test to look into.
+  const auto dir = fs::path(QUILLORA_TEST_WORK_DIR) / (std::string("app-") + info->name());
   fs::remove_all(dir);
   return dir;
 }

@@ -3,6 +3,7 @@
 // of the executable beside its script bundle), with its standard output and error in files.
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>

@@ -56,7 +56,7 @@ class FrameSink {
     const unsigned stride = (*width + 15) / 16 * 16;
     pitches[0] = stride * 4;
     lines[0] = (*height + 15) / 16 * 16;
-    // libVLC's output thread is the only user until the next format call.
+    std::lock_guard lock(mutex_);
     width_ = static_cast<int>(*width);
     height_ = static_cast<int>(*height);
     stride_ = stride;

@@ -204,7 +204,8 @@ TEST_F(MediaPlayerLayerTest, ManyPlayersCreatedAndDestroyedLeaveNoThreads) {
     if (i % 2 == 0) player->stop();
   }
   dispatch::mainQueue().drain();
-  EXPECT_LE(threadCount(), threadsBefore + 1);  // the server's accept thread
+  server.stop();  // its threads too, so that only libVLC's could remain
+  EXPECT_LT(threadCount(), threadsBefore);
 }
 
 }  // namespace

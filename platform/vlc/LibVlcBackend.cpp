@@ -65,13 +65,14 @@ class FrameSink {
   }
 
   void present() {
+    std::lock_guard lock(mutex_);
+    if (!layer_) return;  // no drawable: the frame goes nowhere
     // RV32 comes as 0xAARRGGBB with an opaque alpha; the layer holds 0x00RRGGBB.
     for (int y = 0; y < height_; ++y) {
       auto* row = buffer_.data() + static_cast<std::size_t>(y) * stride_;
       for (int x = 0; x < width_; ++x) row[x] &= 0x00ffffffu;
     }
-    std::lock_guard lock(mutex_);
-    if (layer_) layer_->setContents(width_, height_, buffer_.data(), stride_);
+    layer_->setContents(width_, height_, buffer_.data(), stride_);
   }
 
   std::mutex mutex_;

@@ -128,6 +128,21 @@ class RtspTest : public ::testing::Test {
                                           timeout);
   }
 
+  // New pictures drawn into the layer during `window` (libVLC draws a picture again while no
+  // new one is due; repeats are not counted).
+  static int newPictures(const quartz::Layer& layer, std::chrono::milliseconds window) {
+    int count = 0;
+    auto last = layer.contents().pixels;
+    const auto end = std::chrono::steady_clock::now() + window;
+    while (std::chrono::steady_clock::now() < end) {
+      dispatch::mainQueue().runFor(5ms);
+      auto now = layer.contents().pixels;
+      if (now != last) ++count;
+      last = std::move(now);
+    }
+    return count;
+  }
+
   static inline const Options kMediaOptions = {":network-caching=200", ":rtsp-caching=200"};
 };
 
@@ -181,6 +196,8 @@ TEST_P(RtspTransportTest, PlaysWhenTheServerOffersTheSelectedTransport) {
     ASSERT_TRUE(waitForFrames(*view->layer(), 5));
     EXPECT_TRUE(testsupport::isNotBlack(view->layer()->contents()));
     EXPECT_TRUE(player->hasVideoOut());
+    // 25 pictures a second, none of them late with the 200 ms buffering delay.
+    EXPECT_GE(newPictures(*view->layer(), 2s), 30) << "new pictures in 2 s";
   } else {
     // TCP is refused, and with "--rtsp-tcp" nothing else is tried.
     EXPECT_TRUE(dispatch::mainQueue().runUntil([&] { return !player->isPlaying(); }, 5s));
@@ -317,7 +334,8 @@ class RtspCodecTest : public ::testing::TestWithParam<CodecCase> {
  protected:
   struct Sink {
     std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(320 * 240);
-    std::atomic<int> frames{0}, litFrames{0};
+    std::atomic<int> frames{0}, litFrames{0}, pictures{0};  // pictures: changes of content
+    std::uint64_t lastHash = 0;  // display thread only
     std::atomic<long> samples{0};
   };
   static void* lock(void* opaque, void** planes) {
@@ -329,6 +347,11 @@ class RtspCodecTest : public ::testing::TestWithParam<CodecCase> {
     quartz::Image image{320, 240, sink->pixels};
     ++sink->frames;
     if (testsupport::isNotBlack(image)) ++sink->litFrames;
+    // libVLC shows a picture again while no new one is due; count the new ones only.
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::size_t i = 0; i < sink->pixels.size(); i += 7) hash = (hash ^ sink->pixels[i]) * 1099511628211ull;
+    if (hash != sink->lastHash) ++sink->pictures;
+    sink->lastHash = hash;
   }
   static void audio(void* opaque, const void*, unsigned count, int64_t) {
     static_cast<Sink*>(opaque)->samples += count;
@@ -344,7 +367,9 @@ TEST_P(RtspCodecTest, DecodesVideoAndAudio) {
   libvlc_instance_t* instance = libvlc_new(2, args);
   ASSERT_TRUE(instance);
   libvlc_media_t* media = libvlc_media_new_location(instance, server.url().c_str());
-  libvlc_media_add_option(media, ":network-caching=200");
+  // A second of buffering: libVLC's frame-threaded decoder holds pictures back by several
+  // frames (more for H.265), which a 200 ms delay cannot absorb; this test is about the codecs.
+  libvlc_media_add_option(media, ":network-caching=1000");
   libvlc_media_player_t* player = libvlc_media_player_new_from_media(media);
   libvlc_media_release(media);
   Sink sink;
@@ -362,6 +387,10 @@ TEST_P(RtspCodecTest, DecodesVideoAndAudio) {
     std::this_thread::sleep_for(20ms);
   if (wantVideo) {
     EXPECT_GE(sink.litFrames, 5) << sink.frames << " frames";
+    // The clip has 25 pictures a second; the timestamps must let all of them through.
+    const int before = sink.pictures;
+    std::this_thread::sleep_for(2s);
+    EXPECT_GE(sink.pictures - before, 30) << "new pictures in 2 s";
   }
   if (wantAudio) {
     EXPECT_GE(sink.samples, 8000);

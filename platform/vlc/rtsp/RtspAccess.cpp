@@ -31,10 +31,38 @@ constexpr int64_t kStalledTrackLag = 2 * CLOCK_FREQ;
 // Bound on sending TEARDOWN while closing, also when libVLC has already interrupted the input.
 constexpr int64_t kCloseBudget = CLOCK_FREQ / 2;
 
+// Frames that a decoder reorders (B-frames) come at most this many behind one another.
+constexpr size_t kReorderDepth = 4;
+
 struct Track {
   es_out_id_t* es = nullptr;
   AVRational timeBase{1, 90000};
-  int64_t lastDts = VLC_TS_INVALID;
+  bool reorders = false;  // a video codec that allows B-frames
+  // The stream time that this track has surely reached: the last DTS; without one, the last
+  // PTS until a PTS goes backwards (B-frames), from then on the lowest of the last PTS values,
+  // since a frame still to come is never earlier than all of them.
+  int64_t reached = VLC_TS_INVALID;
+  bool reordered = false;
+  int64_t lastPts = VLC_TS_INVALID;
+  int64_t recentPts[kReorderDepth] = {VLC_TS_INVALID, VLC_TS_INVALID, VLC_TS_INVALID,
+                                      VLC_TS_INVALID};
+  size_t nextPts = 0;
+
+  void advance(int64_t dts, int64_t pts) {
+    if (dts != VLC_TS_INVALID || !reorders) {
+      int64_t at = dts != VLC_TS_INVALID ? dts : pts;
+      if (at != VLC_TS_INVALID) reached = at;
+      return;
+    }
+    if (pts == VLC_TS_INVALID) return;
+    if (lastPts != VLC_TS_INVALID && pts < lastPts) reordered = true;
+    lastPts = pts;
+    recentPts[nextPts++ % kReorderDepth] = pts;
+    if (!reordered)
+      reached = pts;
+    else if (nextPts >= kReorderDepth)
+      reached = *std::min_element(std::begin(recentPts), std::end(recentPts));
+  }
 };
 
 struct Sys {
@@ -51,18 +79,20 @@ struct CodecEntry {
   AVCodecID id;
   es_format_category_e cat;
   vlc_fourcc_t fourcc;
-  bool packetized;  // false: libVLC runs its packetizer (Annex B splitting, access units)
 };
 
+// FFmpeg's RTSP demuxer parses video into whole access units, so every stream goes to the
+// decoder as packetized: libVLC's packetizers would hold each frame until the next one starts,
+// a frame of latency that frame-threaded decoding cannot afford at a 200 ms buffering delay.
 constexpr CodecEntry kCodecs[] = {
-    {AV_CODEC_ID_H264, VIDEO_ES, VLC_CODEC_H264, false},
-    {AV_CODEC_ID_HEVC, VIDEO_ES, VLC_CODEC_HEVC, false},
-    {AV_CODEC_ID_MJPEG, VIDEO_ES, VLC_CODEC_MJPG, true},
-    {AV_CODEC_ID_MPEG4, VIDEO_ES, VLC_CODEC_MP4V, false},
-    {AV_CODEC_ID_AAC, AUDIO_ES, VLC_CODEC_MP4A, true},
-    {AV_CODEC_ID_AAC_LATM, AUDIO_ES, VLC_CODEC_MP4A, true},
-    {AV_CODEC_ID_PCM_ALAW, AUDIO_ES, VLC_CODEC_ALAW, true},
-    {AV_CODEC_ID_PCM_MULAW, AUDIO_ES, VLC_CODEC_MULAW, true},
+    {AV_CODEC_ID_H264, VIDEO_ES, VLC_CODEC_H264},
+    {AV_CODEC_ID_HEVC, VIDEO_ES, VLC_CODEC_HEVC},
+    {AV_CODEC_ID_MJPEG, VIDEO_ES, VLC_CODEC_MJPG},
+    {AV_CODEC_ID_MPEG4, VIDEO_ES, VLC_CODEC_MP4V},
+    {AV_CODEC_ID_AAC, AUDIO_ES, VLC_CODEC_MP4A},
+    {AV_CODEC_ID_AAC_LATM, AUDIO_ES, VLC_CODEC_MP4A},
+    {AV_CODEC_ID_PCM_ALAW, AUDIO_ES, VLC_CODEC_ALAW},
+    {AV_CODEC_ID_PCM_MULAW, AUDIO_ES, VLC_CODEC_MULAW},
 };
 
 const CodecEntry* findCodec(AVCodecID id) {
@@ -86,12 +116,6 @@ int interruptCallback(void* opaque) {
   return vlc_killed() ? 1 : 0;
 }
 
-// avcC/hvcC configuration records start with version 1; Annex B starts with a start code.
-bool isLengthPrefixed(const AVCodecParameters* par) {
-  const uint8_t* d = par->extradata;
-  return par->extradata_size > 3 && (d[0] != 0 || d[1] != 0 || d[2] > 1);
-}
-
 es_out_id_t* addEs(demux_t* demux, const AVStream* st) {
   const AVCodecParameters* par = st->codecpar;
   const CodecEntry* codec = findCodec(par->codec_id);
@@ -103,13 +127,7 @@ es_out_id_t* addEs(demux_t* demux, const AVStream* st) {
   es_format_t fmt;
   es_format_Init(&fmt, codec->cat, codec->fourcc);
   fmt.i_id = st->index;
-  fmt.b_packetized = codec->packetized;
-  // FFmpeg's RTP depacketizers give Annex B; length-prefixed data is named so that libVLC's
-  // packetizer converts it.
-  if (codec->fourcc == VLC_CODEC_H264 && isLengthPrefixed(par))
-    fmt.i_original_fourcc = VLC_FOURCC('a', 'v', 'c', '1');
-  if (codec->fourcc == VLC_CODEC_HEVC && isLengthPrefixed(par))
-    fmt.i_original_fourcc = VLC_FOURCC('h', 'v', 'c', '1');
+  fmt.b_packetized = true;
   if (codec->cat == VIDEO_ES) {
     fmt.video.i_width = fmt.video.i_visible_width = std::max(par->width, 0);
     fmt.video.i_height = fmt.video.i_visible_height = std::max(par->height, 0);
@@ -120,6 +138,8 @@ es_out_id_t* addEs(demux_t* demux, const AVStream* st) {
       fmt.audio.i_bitspersample = 8;
   }
   fmt.i_bitrate = par->bit_rate > 0 ? static_cast<unsigned>(par->bit_rate) : 0;
+  // Passed as it is: FFmpeg's H.264/H.265 RTP depacketizers give Annex B parameter sets (from
+  // sprop-parameter-sets), which libVLC's avcodec decoder takes like avcC/hvcC records.
   if (par->extradata_size > 0) {
     fmt.p_extra = malloc(par->extradata_size);
     if (fmt.p_extra != nullptr) {
@@ -145,12 +165,12 @@ int64_t toTick(Sys* sys, int64_t ts, AVRational tb) {
 
 void updatePcr(demux_t* demux, Sys* sys) {
   int64_t newest = VLC_TS_INVALID;
-  for (const auto& t : sys->tracks) newest = std::max(newest, t.lastDts);
+  for (const auto& t : sys->tracks) newest = std::max(newest, t.reached);
   if (newest == VLC_TS_INVALID) return;
   int64_t pcr = newest;
   for (const auto& t : sys->tracks)
-    if (t.lastDts != VLC_TS_INVALID && t.lastDts + kStalledTrackLag >= newest)
-      pcr = std::min(pcr, t.lastDts);
+    if (t.reached != VLC_TS_INVALID && t.reached + kStalledTrackLag >= newest)
+      pcr = std::min(pcr, t.reached);
   if (pcr > sys->pcr) {
     sys->pcr = pcr;
     if (sys->firstPcr == VLC_TS_INVALID) sys->firstPcr = pcr;
@@ -178,16 +198,18 @@ int Demux(demux_t* demux) {
       block_t* block = block_Alloc(pkt->size);
       if (block != nullptr) {
         memcpy(block->p_buffer, pkt->data, pkt->size);
-        block->i_dts = toTick(sys, pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts,
-                              track.timeBase);
         block->i_pts = toTick(sys, pkt->pts, track.timeBase);
+        // Without stream probing FFmpeg leaves video DTS unset. Where frames may be reordered
+        // the PTS is no stand-in (it runs ahead of frames still to come); the decoder needs
+        // the PTS only.
+        block->i_dts = pkt->dts != AV_NOPTS_VALUE ? toTick(sys, pkt->dts, track.timeBase)
+                       : track.reorders           ? VLC_TS_INVALID
+                                                  : block->i_pts;
         if (pkt->duration > 0)
           block->i_length = av_rescale_q(pkt->duration, track.timeBase, AVRational{1, CLOCK_FREQ});
         if (pkt->flags & AV_PKT_FLAG_KEY) block->i_flags |= BLOCK_FLAG_TYPE_I;
-        if (block->i_dts != VLC_TS_INVALID) {
-          track.lastDts = block->i_dts;
-          updatePcr(demux, sys);
-        }
+        track.advance(block->i_dts, block->i_pts);
+        updatePcr(demux, sys);
         es_out_Send(demux->out, track.es, block);
       }
     }
@@ -281,6 +303,9 @@ int Open(vlc_object_t* obj) {
     AVStream* st = sys->ctx->streams[i];
     sys->tracks[i].timeBase = st->time_base;
     sys->tracks[i].es = addEs(demux, st);
+    const AVCodecID id = st->codecpar->codec_id;
+    sys->tracks[i].reorders =
+        id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_HEVC || id == AV_CODEC_ID_MPEG4;
     if (sys->tracks[i].es == nullptr)
       st->discard = AVDISCARD_ALL;
     else

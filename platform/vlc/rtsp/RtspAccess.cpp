@@ -67,6 +67,7 @@ struct Track {
 
 struct Sys {
   AVFormatContext* ctx = nullptr;
+  AVPacket* pkt = nullptr;
   std::vector<Track> tracks;  // indexed like ctx->streams
   int64_t origin = AV_NOPTS_VALUE;  // first timestamp of the session, in µs
   int64_t pcr = VLC_TS_INVALID;
@@ -90,7 +91,6 @@ constexpr CodecEntry kCodecs[] = {
     {AV_CODEC_ID_MJPEG, VIDEO_ES, VLC_CODEC_MJPG},
     {AV_CODEC_ID_MPEG4, VIDEO_ES, VLC_CODEC_MP4V},
     {AV_CODEC_ID_AAC, AUDIO_ES, VLC_CODEC_MP4A},
-    {AV_CODEC_ID_AAC_LATM, AUDIO_ES, VLC_CODEC_MP4A},
     {AV_CODEC_ID_PCM_ALAW, AUDIO_ES, VLC_CODEC_ALAW},
     {AV_CODEC_ID_PCM_MULAW, AUDIO_ES, VLC_CODEC_MULAW},
 };
@@ -99,6 +99,14 @@ const CodecEntry* findCodec(AVCodecID id) {
   for (const auto& e : kCodecs)
     if (e.id == id) return &e;
   return nullptr;
+}
+
+// The address for messages, without user name and password.
+std::string printable(const demux_t* demux) {
+  std::string location = demux->psz_location;
+  const size_t at = location.find('@');
+  if (at != std::string::npos && at < location.find('/')) location.erase(0, at + 1);
+  return std::string(demux->psz_access) + "://" + location;
 }
 
 std::string errorText(int err) {
@@ -180,16 +188,11 @@ void updatePcr(demux_t* demux, Sys* sys) {
 
 int Demux(demux_t* demux) {
   auto* sys = reinterpret_cast<Sys*>(demux->p_sys);
-  AVPacket* pkt = av_packet_alloc();
-  if (pkt == nullptr) return VLC_DEMUXER_EGENERIC;
+  AVPacket* pkt = sys->pkt;
   int ret = av_read_frame(sys->ctx, pkt);
-  if (ret == AVERROR(EAGAIN)) {
-    av_packet_free(&pkt);
-    return VLC_DEMUXER_SUCCESS;
-  }
+  if (ret == AVERROR(EAGAIN)) return VLC_DEMUXER_SUCCESS;
   if (ret < 0) {
     if (!vlc_killed()) msg_Err(demux, "RTSP: stream ended: %s", errorText(ret).c_str());
-    av_packet_free(&pkt);
     return VLC_DEMUXER_EOF;
   }
   if (pkt->stream_index >= 0 && static_cast<size_t>(pkt->stream_index) < sys->tracks.size()) {
@@ -214,7 +217,7 @@ int Demux(demux_t* demux) {
       }
     }
   }
-  av_packet_free(&pkt);
+  av_packet_unref(pkt);
   return VLC_DEMUXER_SUCCESS;
 }
 
@@ -257,6 +260,7 @@ void destroy(demux_t* demux, Sys* sys) {
     sys->closeDeadline.store(mdate() + kCloseBudget, std::memory_order_relaxed);
     avformat_close_input(&sys->ctx);
   }
+  av_packet_free(&sys->pkt);
   delete sys;
 }
 
@@ -273,7 +277,10 @@ int Open(vlc_object_t* obj) {
   auto* sys = new (std::nothrow) Sys;
   if (sys == nullptr) return VLC_ENOMEM;
   sys->ctx = avformat_alloc_context();
-  if (sys->ctx == nullptr) {
+  sys->pkt = av_packet_alloc();
+  if (sys->ctx == nullptr || sys->pkt == nullptr) {
+    avformat_free_context(sys->ctx);
+    av_packet_free(&sys->pkt);
     delete sys;
     return VLC_ENOMEM;
   }
@@ -288,9 +295,10 @@ int Open(vlc_object_t* obj) {
   if (ret < 0) {
     // An interrupted open (stop while connecting) is no error of the stream.
     if (!vlc_killed())
-      msg_Err(demux, "RTSP: cannot open %s://%s: %s", demux->psz_access,
-              demux->psz_location, errorText(ret).c_str());
+      msg_Err(demux, "RTSP: cannot open %s: %s", printable(demux).c_str(),
+              errorText(ret).c_str());
     sys->ctx = nullptr;
+    av_packet_free(&sys->pkt);
     delete sys;
     return VLC_EGENERIC;
   }
@@ -313,8 +321,7 @@ int Open(vlc_object_t* obj) {
   }
   demux->p_sys = reinterpret_cast<demux_sys_t*>(sys);
   if (!any) {
-    msg_Err(demux, "RTSP: %s://%s has no stream that can be played", demux->psz_access,
-            demux->psz_location);
+    msg_Err(demux, "RTSP: %s has no stream that can be played", printable(demux).c_str());
     destroy(demux, sys);
     demux->p_sys = nullptr;
     return VLC_EGENERIC;

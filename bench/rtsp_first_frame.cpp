@@ -188,6 +188,9 @@ int main(int argc, char** argv) {
     const auto [lo, hi] = std::minmax_element(row.ms.begin(), row.ms.end());
     std::printf("  %-48s %7.1f ms  (min %.1f, max %.1f)\n", row.name, median(row.ms), *lo, *hi);
   }
+  std::printf(
+      "RTSP arrives in real time, so libVLC's buffering delay passes in wall time before the\n"
+      "first picture; the HTTP file arrives at once. FFmpeg shows no buffering.\n");
   http.stop();
   rtsp.stop();
   return 0;

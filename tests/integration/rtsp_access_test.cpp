@@ -18,6 +18,7 @@
 #include "platform/vlc/Backend.h"
 #include "platform/vlc/MediaPlayer.h"
 #include "platform/vlc/PluginPath.h"
+#include "tests/support/HttpStreamServer.h"
 #include "tests/support/RtspServer.h"
 #include "tests/support/TestClip.h"
 
@@ -71,19 +72,6 @@ class SilentListener {
   int fd_ = -1;
   int port_ = 0;
 };
-
-// A loopback port with nothing listening (bound, then closed).
-int closedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
 
 // libVLC unloads its plugins when its last instance goes; memory that the libraries they loaded
 // still hold in their globals then looks leaked to LeakSanitizer, with no symbols left to
@@ -221,7 +209,7 @@ TEST_F(RtspTest, UnopenableStreamsEndWithoutVideo) {
   RtspServer server;
   server.start();
   const std::vector<std::pair<const char*, std::string>> cases = {
-      {"closed port", "rtsp://127.0.0.1:" + std::to_string(closedPort()) + "/stream"},
+      {"closed port", "rtsp://127.0.0.1:" + std::to_string(testsupport::HttpStreamServer::closedPort()) + "/stream"},
       {"unknown path", server.url("/missing")},
   };
   for (const auto& [name, address] : cases) {

@@ -30,20 +30,23 @@ int run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::filesystem::path testClip() {
+std::filesystem::path testClip() { return testClip(kTestClipWidth, kTestClipHeight); }
+
+std::filesystem::path testClip(int width, int height) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
   const std::filesystem::path dir = QUILLORA_TEST_WORK_DIR;
   // The name carries what the clip is, so a changed recipe makes a new file.
-  const auto clip = dir / "testsrc-320x240-25fps-20s-h264.ts";
+  const auto size = std::to_string(width) + "x" + std::to_string(height);
+  const auto clip = dir / ("testsrc-" + size + "-25fps-20s-h264.ts");
   if (std::filesystem::exists(clip)) return clip;
   std::filesystem::create_directories(dir);
   // Another process may be making it too: each writes its own file, the rename is atomic.
   const auto partial = dir / ("testsrc.partial." + std::to_string(::getpid()) + ".ts");
   const int rc = run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
-                      "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-c:v", "libx264",
-                      "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-an", "-f",
-                      "mpegts", partial.string()});
+                      "lavfi", "-i", "testsrc=size=" + size + ":rate=25:duration=20", "-c:v",
+                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-an",
+                      "-f", "mpegts", partial.string()});
   if (rc != 0) {
     std::filesystem::remove(partial);
     throw std::runtime_error("testClip: ffmpeg failed with status " + std::to_string(rc));

@@ -71,6 +71,38 @@ class MediaPlayerLayerTest : public ::testing::Test {
                                           timeout);
   }
 
+  // Runs until the layer holds a picture of the given size, giving up `within` pictures from
+  // now. libVLC sets pictures up at its decoder's padded size and tells the visible size only
+  // a few pictures later.
+  static ::testing::AssertionResult waitForPictureOfSize(const quartz::Layer& layer, int width,
+                                                         int height, std::uint64_t within = 25) {
+    const auto limit = layer.contentsGeneration() + within;
+    dispatch::mainQueue().runUntil(
+        [&] {
+          const auto image = layer.contents();
+          return (image.width == width && image.height == height) ||
+                 layer.contentsGeneration() >= limit;
+        },
+        30s);
+    const auto image = layer.contents();
+    if (image.width == width && image.height == height) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pictures are " << image.width << "x" << image.height << ", not " << width << "x"
+           << height;
+  }
+
+  // The next `count` fresh pictures all have the given size.
+  static void expectFreshPicturesOfSize(const quartz::Layer& layer, int width, int height,
+                                        int count = 3) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(waitForFrames(layer, layer.contentsGeneration() + 1));
+      const auto image = layer.contents();
+      EXPECT_EQ(image.width, width);
+      EXPECT_EQ(image.height, height);
+      EXPECT_TRUE(testsupport::isNotBlack(image));
+    }
+  }
+
   static std::filesystem::path* clip;
   HttpStreamServer server{clip->parent_path()};
 };
@@ -81,13 +113,12 @@ TEST_F(MediaPlayerLayerTest, FramesReachTheDrawableLayerAndAreNotBlack) {
   auto view = std::make_shared<uikit::View>();
   auto player = playing(clipAddress(), view);
   ASSERT_TRUE(player);
-  ASSERT_TRUE(waitForFrames(*view->layer(), 5));
-  const auto image = view->layer()->contents();
-  EXPECT_EQ(image.width, testsupport::kTestClipWidth);
-  // The decoder's surface: the visible 240 rows plus the decoder's padding, scaled.
-  EXPECT_GE(image.height, testsupport::kTestClipHeight);
-  EXPECT_LE(image.height, testsupport::kTestClipHeight + 32);
-  EXPECT_TRUE(testsupport::isNotBlack(image));
+  ASSERT_TRUE(waitForFrames(*view->layer(), 1));
+  // The video's own size (not the decoder's 320x258 surface, which would stretch the picture).
+  ASSERT_TRUE(waitForPictureOfSize(*view->layer(), testsupport::kTestClipWidth,
+                                   testsupport::kTestClipHeight));
+  expectFreshPicturesOfSize(*view->layer(), testsupport::kTestClipWidth,
+                            testsupport::kTestClipHeight);
   EXPECT_TRUE(player->hasVideoOut());
   EXPECT_TRUE(player->isPlaying());
   EXPECT_GE(server.requestCount(), 1);
@@ -186,6 +217,40 @@ TEST_F(MediaPlayerLayerTest, PlayPauseStopAndMediaChanges) {
   EXPECT_TRUE(waitForFrames(*view->layer(), before + 2));
   player->setMedia(nullptr);
   EXPECT_FALSE(player->isPlaying());
+}
+
+// Each media is drawn at its own size: what was learnt of the previous one does not carry over.
+TEST_F(MediaPlayerLayerTest, ANewMediaOfAnotherSizeIsDrawnAtItsOwnSize) {
+  const auto small = testsupport::testClip(160, 120);
+  auto view = std::make_shared<uikit::View>();
+  auto player = playing(clipAddress(), view);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(waitForFrames(*view->layer(), 1));
+  ASSERT_TRUE(waitForPictureOfSize(*view->layer(), testsupport::kTestClipWidth,
+                                   testsupport::kTestClipHeight));
+
+  player->setMedia(Media::mediaWithURL(
+      *foundation::URL::fromString(server.urlFor(small.filename().string()))));
+  const auto before = view->layer()->contentsGeneration();
+  player->play();
+  ASSERT_TRUE(waitForFrames(*view->layer(), before + 1));
+  EXPECT_TRUE(waitForPictureOfSize(*view->layer(), 160, 120));
+  expectFreshPicturesOfSize(*view->layer(), 160, 120);
+}
+
+// The player goes while its question about the picture size still waits on the main queue.
+TEST_F(MediaPlayerLayerTest, PlayerDestroyedBeforeItsSizeQueryRuns) {
+  auto view = std::make_shared<uikit::View>();
+  auto player = playing(clipAddress(), view);
+  ASSERT_TRUE(player);
+  // Without running the main queue: the first picture queues the query.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (dispatch::mainQueue().pendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_GT(dispatch::mainQueue().pendingCount(), 0u);
+  player.reset();
+  EXPECT_GT(dispatch::mainQueue().drain(), 0u);  // the query runs and finds no player
+  EXPECT_GE(view->layer()->contentsGeneration(), 1u);
 }
 
 // Players made and dropped in numbers, some while drawing, leave no libVLC thread behind.

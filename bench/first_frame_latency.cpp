@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "RuveDirEvavod/RuveDirEvavodView.h"
+#include "bench/support/FirstFrame.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/modules/ModuleContext.h"
 #include "platform/vlc/MediaPlayer.h"
@@ -22,8 +21,9 @@
 #include "tests/support/TestClip.h"
 
 using namespace platform;
-using Clock = std::chrono::steady_clock;
-using Millis = std::chrono::duration<double, std::milli>;
+using bench::Clock;
+using bench::median;
+using bench::Millis;
 using ruvedirevavod::RuveDirEvavodView;
 
 namespace {
@@ -58,17 +58,8 @@ double viewFirstFrame(const std::string& address, const std::vector<std::string>
 }
 
 // Bare libVLC: the same RV32 callbacks, the first display callback ends the clock.
-struct FirstFrame {
-  std::mutex mutex;
-  std::condition_variable shown;
-  bool done = false;
-  Clock::time_point at;
-  std::vector<std::uint32_t> buffer;
-};
-
 double bareFirstFrame(const std::string& address, const std::vector<std::string>& initOptions,
                       const std::vector<std::string>& mediaOptions) {
-  FirstFrame frame;
   const auto start = Clock::now();
   vlc::preparePluginSearchPath();
   std::vector<const char*> argv;
@@ -77,56 +68,17 @@ double bareFirstFrame(const std::string& address, const std::vector<std::string>
       libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
   if (!instance) return -1;
   libvlc_media_player_t* player = libvlc_media_player_new(instance);
-  libvlc_video_set_callbacks(
-      player,
-      [](void* opaque, void** planes) -> void* {
-        planes[0] = static_cast<FirstFrame*>(opaque)->buffer.data();
-        return nullptr;
-      },
-      nullptr,
-      [](void* opaque, void*) {
-        auto* f = static_cast<FirstFrame*>(opaque);
-        std::lock_guard lock(f->mutex);
-        if (!f->done) f->at = Clock::now();
-        f->done = true;
-        f->shown.notify_all();
-      },
-      &frame);
-  libvlc_video_set_format_callbacks(
-      player,
-      [](void** opaque, char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
-         unsigned* lines) -> unsigned {
-        static const char* const hardware[] = {"VAOP", "VAO0", "VDV0", "VDV2", "VDV4", "VDOR"};
-        for (const char* h : hardware)
-          if (std::equal(h, h + 4, chroma)) return 0;
-        std::copy_n("RV32", 4, chroma);
-        const unsigned stride = (*width + 15) / 16 * 16;
-        pitches[0] = stride * 4;
-        lines[0] = (*height + 15) / 16 * 16;
-        static_cast<FirstFrame*>(*opaque)->buffer.assign(std::size_t{stride} * lines[0], 0);
-        return 1;
-      },
-      nullptr);
+  bench::FirstFrameWatch frame(player);
   libvlc_media_t* media = libvlc_media_new_location(instance, address.c_str());
   for (const auto& o : mediaOptions) libvlc_media_add_option(media, o.c_str());
   libvlc_media_player_set_media(player, media);
   libvlc_media_release(media);
   libvlc_media_player_play(player);
-  double ms = -1;
-  {
-    std::unique_lock lock(frame.mutex);
-    if (frame.shown.wait_for(lock, kTimeout, [&] { return frame.done; }))
-      ms = Millis(frame.at - start).count();
-  }
+  const double ms = frame.waitMs(start, kTimeout);
   libvlc_media_player_stop(player);
   libvlc_media_player_release(player);
   libvlc_release(instance);
   return ms;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

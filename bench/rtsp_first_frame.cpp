@@ -16,32 +16,24 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "bench/support/FirstFrame.h"
 #include "platform/vlc/PluginPath.h"
 #include "tests/support/HttpStreamServer.h"
 #include "tests/support/RtspServer.h"
 
-using Clock = std::chrono::steady_clock;
-using Millis = std::chrono::duration<double, std::milli>;
+using bench::Clock;
+using bench::median;
+using bench::Millis;
 
 namespace {
 
 constexpr auto kTimeout = std::chrono::seconds(15);
-
-struct FirstFrame {
-  std::mutex mutex;
-  std::condition_variable shown;
-  bool done = false;
-  Clock::time_point at;
-  std::vector<std::uint32_t> buffer = std::vector<std::uint32_t>(320 * 240);
-};
 
 // libVLC: instance, player and media are made first; the clock runs from play to the first
 // display callback.
@@ -50,37 +42,16 @@ double libvlcFirstFrame(const std::string& address, std::vector<const char*> ini
   libvlc_instance_t* instance =
       libvlc_new(static_cast<int>(initOptions.size()), initOptions.data());
   if (!instance) return -1;
-  FirstFrame frame;
   libvlc_media_t* media = libvlc_media_new_location(instance, address.c_str());
   const std::string caching = ":network-caching=" + std::to_string(networkCaching);
   libvlc_media_add_option(media, caching.c_str());
   libvlc_media_add_option(media, ":rtsp-caching=200");
   libvlc_media_player_t* player = libvlc_media_player_new_from_media(media);
   libvlc_media_release(media);
-  libvlc_video_set_callbacks(
-      player,
-      [](void* opaque, void** planes) -> void* {
-        planes[0] = static_cast<FirstFrame*>(opaque)->buffer.data();
-        return nullptr;
-      },
-      nullptr,
-      [](void* opaque, void*) {
-        auto* f = static_cast<FirstFrame*>(opaque);
-        std::lock_guard lock(f->mutex);
-        if (!f->done) f->at = Clock::now();
-        f->done = true;
-        f->shown.notify_all();
-      },
-      &frame);
-  libvlc_video_set_format(player, "RV32", 320, 240, 320 * 4);
+  bench::FirstFrameWatch frame(player, 320, 240);
   const auto start = Clock::now();
   libvlc_media_player_play(player);
-  double ms = -1;
-  {
-    std::unique_lock lock(frame.mutex);
-    if (frame.shown.wait_for(lock, kTimeout, [&] { return frame.done; }))
-      ms = Millis(frame.at - start).count();
-  }
+  const double ms = frame.waitMs(start, kTimeout);
   libvlc_media_player_stop(player);
   libvlc_media_player_release(player);
   libvlc_release(instance);
@@ -124,11 +95,6 @@ done:
   avcodec_free_context(&dec);
   avformat_close_input(&ctx);
   return ms;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

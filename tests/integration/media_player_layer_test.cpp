@@ -1,5 +1,4 @@
 // The media-player layer on real libVLC, playing the test clip served on 127.0.0.1.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +7,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/vlc/Backend.h"
 #include "platform/vlc/MediaPlayer.h"
+#include "tests/support/FrameWait.h"
 #include "tests/support/HttpStreamServer.h"
 #include "tests/support/TestClip.h"
 
@@ -15,17 +15,9 @@ using namespace platform;
 using namespace platform::vlc;
 using namespace std::chrono_literals;
 using testsupport::HttpStreamServer;
+using testsupport::threadCount;
 
 namespace {
-
-int threadCount() {
-  int n = 0;
-  if (DIR* dir = ::opendir("/proc/self/task")) {
-    while (dirent* e = ::readdir(dir)) n += e->d_name[0] != '.';
-    ::closedir(dir);
-  }
-  return n;
-}
 
 class TimeCounter : public MediaPlayerDelegate {
  public:
@@ -55,20 +47,13 @@ class MediaPlayerLayerTest : public ::testing::Test {
 
   std::shared_ptr<MediaPlayer> playing(const std::string& address,
                                        const std::shared_ptr<uikit::View>& view) {
-    auto player = MediaPlayer::create(std::vector<std::string>{});
-    if (!player) return nullptr;
-    player->setDrawable(view);
-    auto media = Media::mediaWithURL(*foundation::URL::fromString(address));
-    media->addOption(":network-caching=200");  // as the player view's default media options
-    player->setMedia(media);
-    player->play();
-    return player;
+    // As the player view's default media options.
+    return testsupport::startPlayer(address, view, {}, {":network-caching=200"});
   }
 
   static bool waitForFrames(const quartz::Layer& layer, std::uint64_t count,
                             dispatch::Duration timeout = 30s) {
-    return dispatch::mainQueue().runUntil([&] { return layer.contentsGeneration() >= count; },
-                                          timeout);
+    return testsupport::waitForFrames(layer, count, timeout);
   }
 
   // Runs until the layer holds a picture of the given size, giving up `within` pictures from

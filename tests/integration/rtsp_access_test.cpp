@@ -1,6 +1,5 @@
 // RTSP through libVLC with the build's own access, against GStreamer's RTSP server on 127.0.0.1.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -18,6 +17,7 @@
 #include "platform/vlc/Backend.h"
 #include "platform/vlc/MediaPlayer.h"
 #include "platform/vlc/PluginPath.h"
+#include "tests/support/FrameWait.h"
 #include "tests/support/HttpStreamServer.h"
 #include "tests/support/RtspServer.h"
 #include "tests/support/TestClip.h"
@@ -26,6 +26,7 @@ using namespace platform;
 using namespace std::chrono_literals;
 using ruvedirevavod::RuveDirEvavodView;
 using testsupport::RtspServer;
+using testsupport::threadCount;
 using Transport = testsupport::RtspServer::Transport;
 using Options = std::vector<std::string>;
 
@@ -33,15 +34,6 @@ namespace {
 
 // A hang detector for stop and teardown, far above the ~0.1 s that FFmpeg's polling takes.
 constexpr auto kPromptStop = 2s;
-
-int threadCount() {
-  int n = 0;
-  if (DIR* dir = ::opendir("/proc/self/task")) {
-    while (dirent* e = ::readdir(dir)) n += e->d_name[0] != '.';
-    ::closedir(dir);
-  }
-  return n;
-}
 
 template <class F>
 std::chrono::milliseconds timed(F&& f) {
@@ -100,20 +92,12 @@ class RtspTest : public ::testing::Test {
                                                 const std::shared_ptr<uikit::View>& view,
                                                 const Options& initOptions = {"--rtsp-tcp"},
                                                 const Options& mediaOptions = kMediaOptions) {
-    auto player = vlc::MediaPlayer::create(initOptions);
-    if (!player) return nullptr;
-    player->setDrawable(view);
-    auto media = vlc::Media::mediaWithURL(*foundation::URL::fromString(address));
-    for (const auto& option : mediaOptions) media->addOption(option);
-    player->setMedia(media);
-    player->play();
-    return player;
+    return testsupport::startPlayer(address, view, initOptions, mediaOptions);
   }
 
   static bool waitForFrames(const quartz::Layer& layer, std::uint64_t count,
                             dispatch::Duration timeout = 10s) {
-    return dispatch::mainQueue().runUntil([&] { return layer.contentsGeneration() >= count; },
-                                          timeout);
+    return testsupport::waitForFrames(layer, count, timeout);
   }
 
   // New pictures drawn into the layer during `window` (libVLC draws a picture again while no

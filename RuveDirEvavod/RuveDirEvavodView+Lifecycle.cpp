@@ -17,23 +17,20 @@ constexpr double quickResumeLimitSeconds = 3.0;
 
 void RuveDirEvavodView::installLifecycleObservers() {
   if (!lifecycleObservers.empty()) return;
+  using Handler = void (RuveDirEvavodView::*)();
+  const std::pair<const char*, Handler> observed[] = {
+      {platform::uikit::UIApplicationDidEnterBackgroundNotification, &RuveDirEvavodView::handleDidEnterBackground},
+      {platform::uikit::UIApplicationWillEnterForegroundNotification, &RuveDirEvavodView::handleWillEnterForeground},
+      {platform::uikit::UIApplicationDidBecomeActiveNotification, &RuveDirEvavodView::handleDidBecomeActive},
+  };
   auto& center = NotificationCenter::defaultCenter();
-  // Each block keeps its own weak reference: a registration never keeps the view alive.
-  lifecycleObservers.push_back(center.addObserver(
-      platform::uikit::UIApplicationDidEnterBackgroundNotification,
-      [weakView = weakSelf()](const Notification&) {
-        if (const auto view = weakView.lock()) view->handleDidEnterBackground();
-      }));
-  lifecycleObservers.push_back(center.addObserver(
-      platform::uikit::UIApplicationWillEnterForegroundNotification,
-      [weakView = weakSelf()](const Notification&) {
-        if (const auto view = weakView.lock()) view->handleWillEnterForeground();
-      }));
-  lifecycleObservers.push_back(center.addObserver(
-      platform::uikit::UIApplicationDidBecomeActiveNotification,
-      [weakView = weakSelf()](const Notification&) {
-        if (const auto view = weakView.lock()) view->handleDidBecomeActive();
-      }));
+  for (const auto& [name, handler] : observed) {
+    // Each block keeps its own weak reference: a registration never keeps the view alive.
+    lifecycleObservers.push_back(
+        center.addObserver(name, [weakView = weakSelf(), handler](const Notification&) {
+          if (const auto view = weakView.lock()) ((*view).*handler)();
+        }));
+  }
 }
 
 void RuveDirEvavodView::removeLifecycleObservers() {

@@ -67,7 +67,7 @@ std::shared_ptr<platform::vlc::MediaPlayer> RuveDirEvavodView::makeMediaPlayer()
                                     : platform::vlc::MediaPlayer::create(initOptions);
   if (!player) return nullptr;
   player->setDrawable(videoView);
-  player->setDelegate(weakSelf().lock());
+  player->setDelegate(strongSelf());
   return player;
 }
 
@@ -76,7 +76,7 @@ void RuveDirEvavodView::emitError(const std::string& message) {
   platform::modules::EventPayload payload = {{"message", message}};
   if (currentURL) payload["url"] = currentURL->absoluteString();
   // A later turn, holding the view until the send has run.
-  mainQueue().async([self = weakSelf().lock(), payload = std::move(payload)] { (*self->onError)(payload); });
+  mainQueue().async([self = strongSelf(), payload = std::move(payload)] { (*self->onError)(payload); });
 }
 
 void RuveDirEvavodView::playAndVerify(const std::weak_ptr<RuveDirEvavodView>& weakView,

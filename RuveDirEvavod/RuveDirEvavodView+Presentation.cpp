@@ -16,7 +16,7 @@ void RuveDirEvavodView::updateResizeMode(const std::optional<std::string>& text)
 
 void RuveDirEvavodView::applyResizeMode() {
   // Holds the view until it has run; reads the mode when it runs, so the newest one wins.
-  mainQueue().async([self = weakSelf().lock()] {
+  mainQueue().async([self = strongSelf()] {
     self->videoView->setContentMode(contentModeFor(self->desiredResizeMode));
   });
 }
@@ -35,13 +35,9 @@ void RuveDirEvavodView::updateAspectRatio(const std::optional<std::string>& text
 void RuveDirEvavodView::applyAspectRatio() {
   if (!mediaPlayer) return;  // the next load applies it
   // Acts on the player of this moment, even if the view has replaced it by the time it runs.
-  mainQueue().async([self = weakSelf().lock(), player = mediaPlayer] {
+  mainQueue().async([self = strongSelf(), player = mediaPlayer] {
     const auto& ratio = self->desiredAspectRatio;
-    if (ratio && !ratio->empty()) {
-      player->setVideoAspectRatio(*ratio);
-    } else {
-      player->setVideoAspectRatio(std::nullopt);
-    }
+    player->setVideoAspectRatio(ratio && !ratio->empty() ? ratio : std::nullopt);
   });
 }
 

@@ -40,7 +40,7 @@ RuveDirEvavodView::~RuveDirEvavodView() {
   tearDown();
 }
 
-std::weak_ptr<RuveDirEvavodView> RuveDirEvavodView::weakSelf() {
+std::shared_ptr<RuveDirEvavodView> RuveDirEvavodView::strongSelf() {
   return std::static_pointer_cast<RuveDirEvavodView>(shared_from_this());
 }
 

@@ -76,7 +76,8 @@ class RuveDirEvavodView final : public platform::modules::NativeView,
 
   void tearDown();
 
-  std::weak_ptr<RuveDirEvavodView> weakSelf();
+  std::shared_ptr<RuveDirEvavodView> strongSelf();
+  std::weak_ptr<RuveDirEvavodView> weakSelf() { return strongSelf(); }
 
   // Stored fields, in declaration order. Touched on the main thread only (tearDown aside).
   const std::shared_ptr<VLCPlayerDrawableView> videoView;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string_view>
 #include <thread>
 
@@ -88,9 +89,15 @@ class SignalWatcher {
       if (sig == SIGTSTP) {
         // The handlers run before the process stops, as an application finishes its move to
         // the background before it is suspended.
-        mainQueue().sync([app = application_] {
+        auto ran = std::make_shared<std::promise<void>>();
+        auto finished = ran->get_future();
+        mainQueue().async([app = application_, ran] {
           if (auto a = app.lock()) a->enterBackground();
+          ran->set_value();
         });
+        // Not a plain sync: once the run loop has ended, teardown joins this thread.
+        while (!quit_ && finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        }
         kill(getpid(), SIGSTOP);
       } else if (sig == SIGCONT) {
         mainQueue().async([app = application_] {

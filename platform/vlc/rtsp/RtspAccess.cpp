@@ -28,6 +28,11 @@ namespace {
 // A track whose last timestamp lags the newest one by more than this no longer holds back the
 // clock (a stalled audio stream must not freeze the picture).
 constexpr int64_t kStalledTrackLag = 2 * CLOCK_FREQ;
+// What an open that failed answers: libVLC's module loader takes it as "the right module, but
+// it failed" and tries no other. Without it, libVLC goes on to every other module that claims
+// rtsp:// (satip, realrtsp), each opening a connection of its own to a camera that has already
+// failed, and one of them parses the address in quadratic time.
+constexpr int kEndSearch = VLC_ETIMEOUT;
 // Bound on sending TEARDOWN while closing, also when libVLC has already interrupted the input.
 constexpr int64_t kCloseBudget = CLOCK_FREQ / 2;
 
@@ -300,7 +305,7 @@ int Open(vlc_object_t* obj) {
     sys->ctx = nullptr;
     av_packet_free(&sys->pkt);
     delete sys;
-    return VLC_EGENERIC;
+    return kEndSearch;
   }
 
   // Only recorded streams (with a known length) take PAUSE; live ones are not pausable.
@@ -324,12 +329,16 @@ int Open(vlc_object_t* obj) {
     msg_Err(demux, "RTSP: %s has no stream that can be played", printable(demux).c_str());
     destroy(demux, sys);
     demux->p_sys = nullptr;
-    return VLC_EGENERIC;
+    return kEndSearch;
   }
   demux->pf_demux = Demux;
   demux->pf_control = Control;
   return VLC_SUCCESS;
 }
+
+// The input tries plain access modules once every access-demux has failed; this one is tried
+// first among them and ends that search too.
+int RefuseAccess(vlc_object_t*) { return kEndSearch; }
 
 void Close(vlc_object_t* obj) {
   auto* demux = reinterpret_cast<demux_t*>(obj);
@@ -343,10 +352,14 @@ vlc_module_begin()
   set_description("RTSP access on FFmpeg's RTSP client")
   set_category(CAT_INPUT)
   set_subcategory(SUBCAT_INPUT_ACCESS)
-  // Above every other module that claims the scheme (realrtsp, live555 when present).
+  // Above every other module that claims the scheme (live555 when present).
   set_capability("access_demux", 1000)
   add_shortcut("rtsp", "rtsps")
   add_bool("rtsp-tcp", false, "Use RTP over RTSP (TCP)",
            "Carry the media interleaved on the RTSP connection instead of UDP.", true)
   set_callbacks(Open, Close)
+  add_submodule()
+    set_capability("access", 1000)
+    add_shortcut("rtsp", "rtsps")
+    set_callbacks(RefuseAccess, nullptr)
 vlc_module_end()

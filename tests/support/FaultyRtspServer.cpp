@@ -29,11 +29,12 @@ std::string cseqOf(const std::string& request) {
 }  // namespace
 
 const std::string& FaultyRtspServer::garbage() {
-  // Clears the screen, colours it, sets the terminal title, rings the bell; NUL, DEL, bytes
-  // that are no UTF-8, and an address with a password.
-  static const std::string bytes = std::string(
-      "\x1b[2J\x1b[31mGARBAGE\x1b]0;title\x07\r\x08\x7f") + std::string(1, '\0') +
-      "\xff\xfe\xc3 rtsp://intruder:garbagepass@127.0.0.1/x\r\n\r\n";
+  // Clears the screen, colours it, sets the terminal title, moves the cursor back, rings the
+  // bell; DEL, bytes that are no UTF-8, a C1 control sequence, an address with a password, NUL.
+  static const std::string bytes =
+      std::string("\x1b[2J\x1b[31mGARBAGE\x1b]0;title\x07\r\x08\x7f\xff\xfe\xc3 \xc2\x9b" "31m "
+                  "rtsp://intruder:garbagepass@127.0.0.1/x ") +
+      std::string(1, '\0') + "after NUL";
   return bytes;
 }
 
@@ -82,7 +83,8 @@ std::string FaultyRtspServer::replyTo(const std::string& request) const {
              "WWW-Authenticate: Digest realm=\"camera\", nonce=\"0123456789abcdef\"\r\n"
              "WWW-Authenticate: Basic realm=\"camera\"\r\n\r\n";
     case Mode::garbage:
-      return garbage();
+      // A status line whose reason phrase, and a header whose value, are the garbage.
+      return "RTSP/1.0 404 " + garbage() + "\r\n" + cseq + "X-Garbage: " + garbage() + "\r\n\r\n";
     case Mode::silent:
       break;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // A loopback RTSP peer that never serves a stream, for the ways a camera fails to open: it
-// answers every request with 404 or 401 (basic and digest challenges), says nothing, or sends
-// garbage (terminal escape sequences, control bytes, invalid UTF-8) in place of a reply. It
+// answers every request with 404 or 401 (basic and digest challenges), says nothing, or answers
+// 404 with garbage (terminal escape sequences, control bytes, invalid UTF-8) for its reason
+// phrase and a header, then closes the connection. It
 // counts the connections it accepts. The port is chosen by the system at start.
 // Bounded in time: stop() (or destruction) closes every connection and joins its thread.
 //

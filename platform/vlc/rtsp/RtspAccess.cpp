@@ -13,12 +13,14 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 }
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -114,6 +116,55 @@ std::string printable(const demux_t* demux) {
   return std::string(demux->psz_access) + "://" + location;
 }
 
+// FFmpeg's own messages (a server's reason phrase among them) go to libVLC's log of the input
+// that the thread is working for, where they are filtered and escaped like any other; FFmpeg's
+// default output would copy a server's bytes to the terminal. Messages of FFmpeg's other users
+// in the process keep FFmpeg's default output.
+thread_local demux_t* loggingFor = nullptr;
+
+class LogFor {
+ public:
+  explicit LogFor(demux_t* demux) : previous_(loggingFor) { loggingFor = demux; }
+  ~LogFor() { loggingFor = previous_; }
+  LogFor(const LogFor&) = delete;
+  LogFor& operator=(const LogFor&) = delete;
+
+ private:
+  demux_t* previous_;
+};
+
+void ffmpegLog(void* avcl, int level, const char* format, va_list args) {
+  demux_t* demux = loggingFor;
+  if (demux == nullptr) {
+    av_log_default_callback(avcl, level, format, args);
+    return;
+  }
+  if (level > av_log_get_level()) return;
+  char line[1024];
+  int printPrefix = 1;
+  av_log_format_line2(avcl, level, format, args, line, sizeof line, &printPrefix);
+  size_t length = strlen(line);
+  while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = '\0';
+  if (length == 0) return;
+  if (level <= AV_LOG_ERROR)
+    msg_Err(demux, "%s", line);
+  else if (level <= AV_LOG_WARNING)
+    msg_Warn(demux, "%s", line);
+  else
+    msg_Dbg(demux, "%s", line);
+}
+
+// Installed with the first open; FFmpeg's default is back when the plugin is unloaded, so that
+// FFmpeg never calls into a library that is gone.
+struct FfmpegLogRoute {
+  void install() {
+    std::call_once(once, [] { av_log_set_callback(ffmpegLog); });
+  }
+  ~FfmpegLogRoute() { av_log_set_callback(av_log_default_callback); }
+  std::once_flag once;
+};
+FfmpegLogRoute ffmpegLogRoute;
+
 std::string errorText(int err) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(err, buf, sizeof buf);
@@ -194,6 +245,7 @@ void updatePcr(demux_t* demux, Sys* sys) {
 int Demux(demux_t* demux) {
   auto* sys = reinterpret_cast<Sys*>(demux->p_sys);
   AVPacket* pkt = sys->pkt;
+  LogFor logFor(demux);
   int ret = av_read_frame(sys->ctx, pkt);
   if (ret == AVERROR(EAGAIN)) return VLC_DEMUXER_SUCCESS;
   if (ret < 0) {
@@ -239,6 +291,7 @@ int Control(demux_t* demux, int query, va_list args) {
     case DEMUX_SET_PAUSE_STATE: {
       bool paused = static_cast<bool>(va_arg(args, int));
       if (!sys->canPause) return VLC_EGENERIC;
+      LogFor logFor(demux);
       return (paused ? av_read_pause(sys->ctx) : av_read_play(sys->ctx)) < 0 ? VLC_EGENERIC
                                                                               : VLC_SUCCESS;
     }
@@ -259,6 +312,7 @@ int Control(demux_t* demux, int query, va_list args) {
 }
 
 void destroy(demux_t* demux, Sys* sys) {
+  LogFor logFor(demux);
   for (auto& t : sys->tracks)
     if (t.es != nullptr) es_out_Del(demux->out, t.es);
   if (sys->ctx != nullptr) {
@@ -292,6 +346,8 @@ int Open(vlc_object_t* obj) {
   sys->ctx->interrupt_callback.callback = interruptCallback;
   sys->ctx->interrupt_callback.opaque = sys;
 
+  ffmpegLogRoute.install();
+  LogFor logFor(demux);
   AVDictionary* opts = nullptr;
   // Without rtsp-tcp FFmpeg tries UDP first and falls back to TCP on its own.
   if (var_InheritBool(demux, "rtsp-tcp")) av_dict_set(&opts, "rtsp_transport", "tcp", 0);

@@ -263,7 +263,7 @@ void keepPluginsLoaded() {
   static std::once_flag once;
   std::call_once(once, [] {
     pluginAnchor = libvlc_new(0, nullptr);
-    if (pluginAnchor) routeLibVlcLog(pluginAnchor);
+    if (pluginAnchor) routeLibVlcLog(pluginAnchor, 0);
   });
 }
 }  // namespace
@@ -281,7 +281,7 @@ std::unique_ptr<PlayerBackend> LibVlcBackend::createPlayer(
   libvlc_instance_t* instance =
       libvlc_new(static_cast<int>(argv.size()), argv.data());
   if (!instance) return nullptr;
-  routeLibVlcLog(instance);
+  routeLibVlcLog(instance, libVlcVerbosity(options.value_or(std::vector<std::string>{})));
   libvlc_media_player_t* player = libvlc_media_player_new(instance);
   if (!player) {
     libvlc_release(instance);

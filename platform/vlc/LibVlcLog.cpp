@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace platform::vlc {
@@ -120,8 +122,11 @@ void deliver(LibVlcLogLevel level, const std::string& module, const std::string&
 }
 
 // Runs on libVLC's threads. It reads the message's own context and calls nothing else of libVLC.
-void onMessage(void*, int level, const libvlc_log_t* context, const char* format, va_list args) {
-  if (level < LIBVLC_NOTICE) return;  // debug: dropped, as libVLC's default verbosity does
+void onMessage(void* data, int level, const libvlc_log_t* context, const char* format, va_list args) {
+  const auto verbosity = reinterpret_cast<std::intptr_t>(data);
+  const bool shown = level == LIBVLC_ERROR || (level == LIBVLC_NOTICE && verbosity >= 0) ||
+                     (level == LIBVLC_WARNING && verbosity >= 1) || (level == LIBVLC_DEBUG && verbosity >= 2);
+  if (!shown) return;
   std::vector<char> buffer(512);
   va_list copy;
   va_copy(copy, args);
@@ -178,7 +183,27 @@ std::string printableLogText(std::string_view text) {
   return out;
 }
 
-void routeLibVlcLog(libvlc_instance_t* instance) { libvlc_log_set(instance, &onMessage, nullptr); }
+int libVlcVerbosity(const std::vector<std::string>& options) {
+  int verbosity = 0;
+  for (const auto& option : options) {
+    if (option == "--quiet" || option == "-q") {
+      verbosity = -1;
+    } else if (option.size() >= 2 && option[0] == '-' && option[1] == 'v' &&
+               option.find_first_not_of('v', 1) == std::string::npos) {
+      verbosity = static_cast<int>(option.size()) - 1;  // -v, -vv
+    } else if (option.rfind("--verbose=", 0) == 0) {
+      try {
+        verbosity = std::stoi(option.substr(10));
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  return verbosity;
+}
+
+void routeLibVlcLog(libvlc_instance_t* instance, int verbosity) {
+  libvlc_log_set(instance, &onMessage, reinterpret_cast<void*>(static_cast<std::intptr_t>(verbosity)));
+}
 
 void setLibVlcLogSink(LibVlcLogSink s) {
   std::lock_guard lock(sinkMutex());

@@ -3,9 +3,12 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/vlc/LibVlcLog.h"
 
+using platform::vlc::libVlcVerbosity;
 using platform::vlc::printableLogText;
 
 namespace {
@@ -76,6 +79,29 @@ TEST(PrintableLogText, ALongMessageIsCutAfterItsPasswordIsMasked) {
   EXPECT_EQ(printed.rfind("cannot open http://admin:***@cam/live?q=aaa", 0), 0u) << printed.substr(0, 80);
   EXPECT_NE(printed.find(" more bytes]"), std::string::npos);
   EXPECT_EQ(printed.find("secret"), std::string::npos);
+}
+
+// libVLC's own reading of its verbosity options, which our log follows.
+TEST(LibVlcVerbosity, FollowsTheLastOptionThatSetsIt) {
+  const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+      {{}, 0},
+      {{"--rtsp-tcp", "--avcodec-threads=1"}, 0},
+      {{"-v"}, 1},
+      {{"-vv"}, 2},
+      {{"--verbose=2"}, 2},
+      {{"--verbose=1", "--rtsp-tcp"}, 1},
+      {{"--quiet"}, -1},
+      {{"-q"}, -1},
+      {{"-vv", "--quiet"}, -1},
+      {{"--quiet", "--verbose=2"}, 2},
+      {{"--verbose=x"}, 0},
+      {{"-vx", "--verbosely"}, 0},
+  };
+  for (const auto& [options, verbosity] : cases) {
+    std::string joined;
+    for (const auto& o : options) joined += o + " ";
+    EXPECT_EQ(libVlcVerbosity(options), verbosity) << joined;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // clip passes at its own size and scaled into a view; a stream damaged in transit, wrong
 // colours, a torn picture, another pattern and black fail.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,9 @@ using platform::quartz::Image;
 // Frame `n` of `input` (any file or lavfi source ffmpeg reads, with its own input arguments)
 // as 0x00RRGGBB pixels, decoded on one thread so that damage conceals the same way each time.
 Image frameOf(const std::string& inputArgs, int n, const std::string& name) {
-  const fs::path raw = fs::path(QUILLORA_TEST_WORK_DIR) / ("picture-check-" + name + ".raw");
+  // Named by process: ctest runs the cases side by side.
+  const fs::path raw = fs::path(QUILLORA_TEST_WORK_DIR) /
+                       ("picture-check-" + name + "." + std::to_string(::getpid()) + ".raw");
   const std::string command = "ffmpeg -nostdin -hide_banner -loglevel quiet -y -threads 1 " +
                               inputArgs + " -vf 'select=eq(n\\," + std::to_string(n) +
                               ")' -frames:v 1 -f rawvideo -pix_fmt bgr0 '" + raw.string() + "'";
@@ -32,6 +35,7 @@ Image frameOf(const std::string& inputArgs, int n, const std::string& name) {
   std::ifstream in(raw, std::ios::binary);
   in.read(reinterpret_cast<char*>(image.pixels.data()), std::streamsize(image.pixels.size() * 4));
   if (!in) throw std::runtime_error("short frame in " + raw.string());
+  fs::remove(raw);
   return image;
 }
 
@@ -81,12 +85,16 @@ TEST_P(PictureCheckTest, TellsPicturesOfTheClipFromOthers) {
 const fs::path& damagedClip(const fs::path& clip) {
   // Bytes of the packets overwritten now and then, as a lossy link would leave them (ffmpeg's
   // noise filter is deterministic).
+  // Each process writes its own and renames it into place: ctest runs the cases side by side.
   static const fs::path damaged = [&] {
     const auto out = fs::path(QUILLORA_TEST_WORK_DIR) / "picture-check-damaged.ts";
+    const auto partial = fs::path(QUILLORA_TEST_WORK_DIR) /
+                         ("picture-check-damaged." + std::to_string(::getpid()) + ".ts");
     const std::string command = "ffmpeg -nostdin -hide_banner -loglevel quiet -y -i '" +
                                 clip.string() + "' -c copy -bsf:v noise=amount=3000 '" +
-                                out.string() + "'";
+                                partial.string() + "'";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed: " + command);
+    fs::rename(partial, out);
     return out;
   }();
   return damaged;
@@ -125,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PictureCheck, AnUnreadableClipFailsTheCheck) {
-  const auto notAClip = fs::path(QUILLORA_TEST_WORK_DIR) / "picture-check-not-a-clip.ts";
+  const auto notAClip = fs::path(QUILLORA_TEST_WORK_DIR) /
+                        ("picture-check-not-a-clip." + std::to_string(::getpid()) + ".ts");
   std::ofstream(notAClip) << "not a video";
   const Image picture{4, 4, std::vector<std::uint32_t>(16, 0x00ff0000)};
   const auto result = testsupport::showsClip(picture, notAClip);
@@ -133,6 +142,7 @@ TEST(PictureCheck, AnUnreadableClipFailsTheCheck) {
   EXPECT_NE(std::string(result.message()).find(notAClip.string()), std::string::npos)
       << result.message();
   EXPECT_THROW(testsupport::bestMatchPsnr(picture, notAClip), std::runtime_error);
+  fs::remove(notAClip);
 }
 
 }  // namespace

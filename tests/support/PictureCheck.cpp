@@ -12,10 +12,12 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -43,22 +45,66 @@ Size compareSize(const platform::quartz::Image& picture) {
 // can to either side.
 constexpr int kScaleFlags = SWS_AREA | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
 
+// swscale's vector code reads and writes whole blocks past the ends of rows and pictures: it
+// only ever sees buffers with aligned rows and room to spare, and answers packed RGB24.
+class PaddedImage {
+ public:
+  PaddedImage(int rowBytes, int rows)
+      : stride_((rowBytes + 63) / 64 * 64),
+        rows_(rows),
+        data_(static_cast<std::uint8_t*>(av_mallocz(std::size_t(stride_) * (rows + 2) + 256))) {
+    if (!data_) throw std::bad_alloc();
+  }
+  ~PaddedImage() { av_free(data_); }
+  PaddedImage(const PaddedImage&) = delete;
+  PaddedImage& operator=(const PaddedImage&) = delete;
+
+  static std::unique_ptr<PaddedImage> copyOf(const std::uint8_t* packed, int rowBytes, int rows) {
+    auto image = std::make_unique<PaddedImage>(rowBytes, rows);
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(image->data_ + std::size_t(y) * image->stride_,
+                  packed + std::size_t(y) * rowBytes, std::size_t(rowBytes));
+    return image;
+  }
+  void appendPackedTo(std::vector<std::uint8_t>& out, int rowBytes) const {
+    for (int y = 0; y < rows_; ++y)
+      out.insert(out.end(), data_ + std::size_t(y) * stride_,
+                 data_ + std::size_t(y) * stride_ + rowBytes);
+  }
+  std::uint8_t* data() const { return data_; }
+  int stride() const { return stride_; }
+
+ private:
+  int stride_;
+  int rows_;
+  std::uint8_t* data_;
+};
+
+// Scales one picture (planes as FFmpeg describes them) to packed RGB24 of `to` appended to `out`.
+void scaleToRgb(SwsContext* scaler, const std::uint8_t* const planes[], const int strides[],
+                int height, Size to, std::vector<std::uint8_t>& out) {
+  PaddedImage target(to.width * 3, to.height);
+  std::uint8_t* targetPlanes[4] = {target.data()};
+  const int targetStrides[4] = {target.stride()};
+  sws_scale(scaler, planes, strides, 0, height, targetPlanes, targetStrides);
+  target.appendPackedTo(out, to.width * 3);
+}
+
 // A thumbnail of each frame orders the search, so that the full comparison of most frames
 // stops early.
 constexpr Size kThumbnail{16, 12};
 constexpr std::size_t kThumbnailBytes = std::size_t(kThumbnail.width) * kThumbnail.height * 3;
 
 std::vector<std::uint8_t> thumbnailOf(const std::uint8_t* rgb, Size size) {
-  std::vector<std::uint8_t> out(kThumbnailBytes);
   SwsContext* scaler =
       sws_getContext(size.width, size.height, AV_PIX_FMT_RGB24, kThumbnail.width,
                      kThumbnail.height, AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr);
   if (!scaler) throw std::runtime_error("picture check: cannot make a thumbnail");
-  const std::uint8_t* source[4] = {rgb};
-  const int sourceStrides[4] = {size.width * 3};
-  std::uint8_t* planes[4] = {out.data()};
-  const int strides[4] = {kThumbnail.width * 3};
-  sws_scale(scaler, source, sourceStrides, 0, size.height, planes, strides);
+  const auto source = PaddedImage::copyOf(rgb, size.width * 3, size.height);
+  const std::uint8_t* planes[4] = {source->data()};
+  const int strides[4] = {source->stride()};
+  std::vector<std::uint8_t> out;
+  scaleToRgb(scaler, planes, strides, size.height, kThumbnail, out);
   sws_freeContext(scaler);
   return out;
 }
@@ -118,11 +164,8 @@ std::shared_ptr<const ClipFrames> decodeClip(const std::filesystem::path& clip, 
                                     nullptr);
       if (!scaler) throw fail("cannot scale its frames");
       const std::size_t at = out->rgb.size();
-      out->rgb.resize(at + out->frameBytes());
-      std::uint8_t* planes[4] = {out->rgb.data() + at};
-      int strides[4] = {size.width * 3};
-      sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-      const auto thumbnail = thumbnailOf(planes[0], size);
+      scaleToRgb(scaler, frame->data, frame->linesize, frame->height, size, out->rgb);
+      const auto thumbnail = thumbnailOf(out->rgb.data() + at, size);
       out->thumbnails.insert(out->thumbnails.end(), thumbnail.begin(), thumbnail.end());
       av_frame_unref(frame.get());
     }
@@ -157,16 +200,17 @@ std::shared_ptr<const ClipFrames> framesOf(const std::filesystem::path& clip, Si
 }
 
 std::vector<std::uint8_t> toRgb(const platform::quartz::Image& picture, Size size) {
-  std::vector<std::uint8_t> rgb(std::size_t(size.width) * size.height * 3);
   SwsContext* scaler =
       sws_getContext(picture.width, picture.height, AV_PIX_FMT_0RGB32, size.width, size.height,
                      AV_PIX_FMT_RGB24, kScaleFlags, nullptr, nullptr, nullptr);
   if (!scaler) throw std::runtime_error("picture check: cannot scale the picture");
-  const std::uint8_t* source[4] = {reinterpret_cast<const std::uint8_t*>(picture.pixels.data())};
-  const int sourceStrides[4] = {picture.width * 4};
-  std::uint8_t* planes[4] = {rgb.data()};
-  const int strides[4] = {size.width * 3};
-  sws_scale(scaler, source, sourceStrides, 0, picture.height, planes, strides);
+  const auto source = PaddedImage::copyOf(
+      reinterpret_cast<const std::uint8_t*>(picture.pixels.data()), picture.width * 4,
+      picture.height);
+  const std::uint8_t* planes[4] = {source->data()};
+  const int strides[4] = {source->stride()};
+  std::vector<std::uint8_t> rgb;
+  scaleToRgb(scaler, planes, strides, picture.height, size, rgb);
   sws_freeContext(scaler);
   return rgb;
 }

@@ -9,6 +9,7 @@
 #include "platform/vlc/MediaPlayer.h"
 #include "tests/support/FrameWait.h"
 #include "tests/support/HttpStreamServer.h"
+#include "tests/support/PictureCheck.h"
 #include "tests/support/TestClip.h"
 
 using namespace platform;
@@ -76,15 +77,15 @@ class MediaPlayerLayerTest : public ::testing::Test {
            << height;
   }
 
-  // The next `count` fresh pictures all have the given size.
+  // The next `count` fresh pictures all have the given size and are pictures of `source`.
   static void expectFreshPicturesOfSize(const quartz::Layer& layer, int width, int height,
-                                        int count = 3) {
+                                        const std::filesystem::path& source, int count = 3) {
     for (int i = 0; i < count; ++i) {
       ASSERT_TRUE(waitForFrames(layer, layer.contentsGeneration() + 1));
       const auto image = layer.contents();
       EXPECT_EQ(image.width, width);
       EXPECT_EQ(image.height, height);
-      EXPECT_TRUE(testsupport::isNotBlack(image));
+      EXPECT_TRUE(testsupport::showsClip(image, source));
     }
   }
 
@@ -103,7 +104,7 @@ TEST_F(MediaPlayerLayerTest, FramesReachTheDrawableLayerAndAreNotBlack) {
   ASSERT_TRUE(waitForPictureOfSize(*view->layer(), testsupport::kTestClipWidth,
                                    testsupport::kTestClipHeight));
   expectFreshPicturesOfSize(*view->layer(), testsupport::kTestClipWidth,
-                            testsupport::kTestClipHeight);
+                            testsupport::kTestClipHeight, *clip);
   EXPECT_TRUE(player->hasVideoOut());
   EXPECT_TRUE(player->isPlaying());
   EXPECT_GE(server.requestCount(), 1);
@@ -220,7 +221,7 @@ TEST_F(MediaPlayerLayerTest, ANewMediaOfAnotherSizeIsDrawnAtItsOwnSize) {
   player->play();
   ASSERT_TRUE(waitForFrames(*view->layer(), before + 1));
   EXPECT_TRUE(waitForPictureOfSize(*view->layer(), 160, 120));
-  expectFreshPicturesOfSize(*view->layer(), 160, 120);
+  expectFreshPicturesOfSize(*view->layer(), 160, 120, small);
 }
 
 // The player goes while its question about the picture size still waits on the main queue.

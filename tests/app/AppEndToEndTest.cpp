@@ -141,8 +141,8 @@ TEST(AppEndToEndTest, StoppedAndContinuedItGoesOnRunning) {
   AppProcess app(testDirectory());
   app.writeBundle(R"({"components":{"main":[]}})");
   app.start();
-  ASSERT_TRUE(eventually([&] { return app.running() && app.state() != '?'; }, 10s));
-  std::this_thread::sleep_for(500ms);  // past the launch
+  // Past the launch: before it the signals are not the application's yet.
+  ASSERT_TRUE(eventually([&] { return wholeTrips(lifecycle(app)) == 0; }, 20s)) << app.standardError();
   app.signal(SIGTSTP);
   EXPECT_TRUE(eventually([&] { return app.state() == 'T'; }, 20s));
   app.signal(SIGCONT);

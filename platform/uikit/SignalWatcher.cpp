@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <future>
+#include <initializer_list>
 
 #include "platform/dispatch/MainQueue.h"
 

@@ -80,9 +80,13 @@ ModuleDefinition RuveDirEvavodModule::definition() {
       .asyncFunction("retry", [self = shared_from_this()](std::int64_t viewTag) {
         const auto context = self->appContext();
         if (!context) throw ViewNotFoundError::of<RuveDirEvavodView>(viewTag);
-        const auto view = context->findView<RuveDirEvavodView>(viewTag);
+        auto view = context->findView<RuveDirEvavodView>(viewTag);
         if (!view) throw ViewNotFoundError::of<RuveDirEvavodView>(viewTag);
-        mainQueue().async([weakView = std::weak_ptr<RuveDirEvavodView>(view)] { retryStep(weakView); });
+        const std::weak_ptr<RuveDirEvavodView> weakView = view;
+        // The body's reference goes on the main thread, queued before the step: this thread never
+        // tears the view down, and a view the script let go meanwhile is gone when the step runs.
+        mainQueue().async([last = std::move(view)] {});
+        mainQueue().async([weakView] { retryStep(weakView); });
       });
 }
 

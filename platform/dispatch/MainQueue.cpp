@@ -20,9 +20,13 @@ TimePoint MainQueue::now() const {
 }
 
 void MainQueue::enqueue(TimePoint deadline, Block block) {
+  Block dropped;  // a closed queue runs nothing more; what the block holds goes outside the lock
   {
     std::lock_guard lock(mutex_);
-    items_.emplace(Key{deadline, nextSeq_++}, std::move(block));
+    if (closed_)
+      dropped = std::move(block);
+    else
+      items_.emplace(Key{deadline, nextSeq_++}, std::move(block));
   }
   wake_.notify_all();
 }
@@ -46,17 +50,56 @@ void MainQueue::sync(const Block& block) {
     block();
     return;
   }
-  std::promise<void> done;
-  auto finished = done.get_future();
-  async([&] {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  // Only the block holds the promise: dropped unrun, it breaks it.
+  async([&block, done = std::move(done)] {
     try {
       block();
-      done.set_value();
+      done->set_value();
     } catch (...) {
-      done.set_exception(std::current_exception());
+      done->set_exception(std::current_exception());
     }
   });
-  finished.get();
+  try {
+    finished.get();
+  } catch (const std::future_error& error) {
+    if (error.code() != std::future_errc::broken_promise) throw;
+    // The queue closed and dropped the block unrun: the main thread will not turn again.
+    block();
+  }
+}
+
+MainQueue::Handoff MainQueue::expectHandoff() {
+  {
+    std::lock_guard lock(mutex_);
+    ++handoffs_;
+  }
+  return Handoff(std::shared_ptr<void>(nullptr, [this](void*) {
+    {
+      std::lock_guard lock(mutex_);
+      --handoffs_;
+    }
+    wake_.notify_all();
+  }));
+}
+
+void MainQueue::finish() {
+  assert(isMainThread());
+  std::map<Key, Block> dropped;
+  for (;;) {
+    drain();
+    std::unique_lock lock(mutex_);
+    if (!items_.empty() && items_.begin()->first.deadline <= clock_->now()) continue;
+    if (handoffs_ > 0) {
+      wake_.wait(lock);  // new work, or a handoff let go
+      continue;
+    }
+    closed_ = true;
+    dropped.swap(items_);
+    break;
+  }
+  // `dropped` releases what the blocks not yet due captured here, outside the lock.
 }
 
 void MainQueue::bindToCurrentThread() { mainThread_ = std::this_thread::get_id(); }
@@ -68,6 +111,7 @@ void MainQueue::reset(std::shared_ptr<MonotonicClock> clock) {
     dropped.swap(items_);
     clock_ = clock ? std::move(clock) : std::make_shared<RealMonotonicClock>();
     stopRequested_ = false;
+    closed_ = false;
   }
   bindToCurrentThread();
   // `dropped` releases what the blocks captured here, outside the lock.

@@ -29,7 +29,30 @@ class MainQueue {
   void asyncAfter(Duration delay, std::shared_ptr<WorkItem> item);
   // From another thread: returns once the main thread has run the block.
   // On the main thread the block runs inline (a real main queue would deadlock there).
+  // Once the queue has closed (finish), the block runs on the calling thread: no main thread
+  // would ever answer.
   void sync(const Block& block);
+
+  // Held by another thread while it may still hand work to the main queue (a notification in
+  // flight that holds a view, an asynchronous function not yet run). Copies share one
+  // expectation, which ends when the last copy goes.
+  class Handoff {
+   public:
+    Handoff() = default;
+
+   private:
+    friend class MainQueue;
+    explicit Handoff(std::shared_ptr<void> token) : token_(std::move(token)) {}
+    std::shared_ptr<void> token_;
+  };
+  Handoff expectHandoff();  // any thread
+
+  // The main thread's last turn, when the application's run loop has ended: runs due work until
+  // none is due and no handoff is outstanding, so that what other threads still hand over runs,
+  // and is released, on the main thread. Then the queue closes for good: work not yet due is
+  // dropped here, later async work is dropped on the submitting thread, and sync runs its block
+  // there. reset() opens it again.
+  void finish();
 
   bool isMainThread() const { return std::this_thread::get_id() == mainThread_.load(); }
   TimePoint now() const;
@@ -70,6 +93,8 @@ class MainQueue {
   std::shared_ptr<MonotonicClock> clock_;
   std::atomic<std::thread::id> mainThread_;
   bool stopRequested_ = false;
+  bool closed_ = false;
+  std::size_t handoffs_ = 0;
 };
 
 // The process-wide main queue and the main-thread query.

@@ -97,8 +97,10 @@ std::future<AsyncResult> ScriptBridge::callAsync(const std::string& moduleName, 
         "ERR_FUNCTION_NOT_FOUND", "Cannot find function '" + functionName + "' in module '" + moduleName + "'"));
     return result;
   }
-  // The call holds the body (and what it holds, such as its module), not the context.
-  SerialQueue::asyncFunctions().async([invoke = function->invoke(), arguments = std::move(arguments), promise] {
+  // The call holds the body (and what it holds, such as its module), not the context. Until it
+  // has run, the main queue's last turn waits for what the body may hand it.
+  SerialQueue::asyncFunctions().async([invoke = function->invoke(), arguments = std::move(arguments), promise,
+                                       handoff = dispatch::mainQueue().expectHandoff()] {
     try {
       invoke(arguments);
       promise->set_value(AsyncResult::resolve());

@@ -1,19 +1,17 @@
 #include "platform/uikit/ApplicationMain.h"
 
 #include <signal.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <future>
 #include <string_view>
-#include <thread>
+#include <vector>
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/objc/Runtime.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/SignalWatcher.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/Window.h"
 
@@ -58,59 +56,19 @@ Arguments parseArguments(int argc, char* argv[]) {
   return args;
 }
 
-sigset_t handledSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : {SIGINT, SIGTERM, SIGTSTP, SIGCONT}) sigaddset(&set, s);
-  return set;
+// Each lifecycle notification as one line on standard error, so that a trip to the background
+// and back (Ctrl-Z, fg) can be followed from outside.
+std::vector<std::shared_ptr<foundation::NotificationCenter::Token>> logLifecycle() {
+  std::vector<std::shared_ptr<foundation::NotificationCenter::Token>> tokens;
+  for (const char* name : {UIApplicationDidEnterBackgroundNotification, UIApplicationWillEnterForegroundNotification,
+                           UIApplicationDidBecomeActiveNotification}) {
+    tokens.push_back(foundation::NotificationCenter::defaultCenter().addObserver(name, [name](const auto&) {
+      std::fprintf(stderr, "UIApplicationMain: %s\n", name);
+      std::fflush(stderr);
+    }));
+  }
+  return tokens;
 }
-
-// Takes the handled signals off the process and turns them into main-queue work; the signal
-// itself only wakes this thread.
-class SignalWatcher {
- public:
-  explicit SignalWatcher(std::weak_ptr<Application> application)
-      : application_(std::move(application)), thread_([this] { watch(); }) {}
-  ~SignalWatcher() {
-    quit_ = true;
-    thread_.join();
-  }
-
- private:
-  void watch() {
-    const sigset_t set = handledSignals();
-    while (!quit_) {
-      const timespec tick{0, 100'000'000};
-      const int sig = sigtimedwait(&set, nullptr, &tick);
-      if (sig == SIGINT || sig == SIGTERM) {
-        mainQueue().stop();
-        return;
-      }
-      if (sig == SIGTSTP) {
-        // The handlers run before the process stops, as an application finishes its move to
-        // the background before it is suspended.
-        auto ran = std::make_shared<std::promise<void>>();
-        auto finished = ran->get_future();
-        mainQueue().async([app = application_, ran] {
-          if (auto a = app.lock()) a->enterBackground();
-          ran->set_value();
-        });
-        // Not a plain sync: once the run loop has ended, teardown joins this thread.
-        while (!quit_ && finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-        }
-        kill(getpid(), SIGSTOP);
-      } else if (sig == SIGCONT) {
-        mainQueue().async([app = application_] {
-          if (auto a = app.lock()) a->enterForeground();
-        });
-      }
-    }
-  }
-
-  std::weak_ptr<Application> application_;
-  std::atomic<bool> quit_{false};
-  std::thread thread_;
-};
 
 }  // namespace
 
@@ -118,7 +76,7 @@ int UIApplicationMain(int argc, char* argv[], const std::optional<std::string>& 
                       const std::optional<std::string>& delegateClassName) {
   // Blocked before any thread starts, so every later thread inherits the mask and only the
   // watcher receives them.
-  const sigset_t set = handledSignals();
+  const sigset_t set = SignalWatcher::handledSignals();
   sigset_t previousMask;
   pthread_sigmask(SIG_BLOCK, &set, &previousMask);
   mainQueue().bindToCurrentThread();
@@ -129,6 +87,7 @@ int UIApplicationMain(int argc, char* argv[], const std::optional<std::string>& 
   if (delegateClassName) application->setDelegate(instantiate<ApplicationDelegate>(*delegateClassName));
 
   {
+    const auto lifecycleLog = logLifecycle();
     SignalWatcher watcher(application);
     mainQueue().async([application, url = args.launchURL] {
       std::optional<LaunchOptions> options;
@@ -150,13 +109,16 @@ int UIApplicationMain(int argc, char* argv[], const std::optional<std::string>& 
                      error.c_str());
       }
     }
+    for (const auto& token : lifecycleLog) foundation::NotificationCenter::defaultCenter().removeObserver(token);
   }
 
-  // Teardown on the main thread: the delegate and everything it holds, then work they queued.
+  // Teardown on the main thread: the delegate and everything it holds, then the main queue's last
+  // turn, which also waits for what other threads still hand over (a view's last reference
+  // among it), so that every view goes here, on the main thread, and none during exit.
   Application::setSharedApplication(nullptr);
   application->setDelegate(nullptr);
   application.reset();
-  mainQueue().drain();
+  mainQueue().finish();
   pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
   return 0;
 }

@@ -8,7 +8,8 @@
 //                             URL, then the open-URL callback
 //   --window-snapshot=<path>  writes the key window as a PNG when the run ends
 // SIGTSTP (Ctrl-Z) sends the application to the background before the process stops; SIGCONT
-// brings it back to the foreground.
+// brings it back to the foreground. Each lifecycle notification is written to standard error as
+// one line, "UIApplicationMain: <notification name>".
 #include <optional>
 #include <string>
 

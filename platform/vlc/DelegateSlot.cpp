@@ -15,6 +15,10 @@ std::shared_ptr<MediaPlayerDelegate> DelegateSlot::get() const {
 }
 
 bool DelegateSlot::notifyTimeChanged() {
+  // Taken before the delegate: should this call end up with its last reference, the main
+  // queue's last turn waits for it to be handed over rather than leave it to exit.
+  dispatch::MainQueue::Handoff handoff;
+  if (!dispatch::isMainThread()) handoff = dispatch::mainQueue().expectHandoff();
   std::shared_ptr<MediaPlayerDelegate> delegate;
   {
     std::lock_guard lock(mutex_);
@@ -25,7 +29,7 @@ bool DelegateSlot::notifyTimeChanged() {
   }
   // The delegate may be a view whose owners let go meanwhile: its teardown must run on the
   // main thread, never here (it would wait for the main thread while that waits for us).
-  if (!dispatch::isMainThread()) dispatch::mainQueue().async([held = std::move(delegate)] {});
+  if (!dispatch::isMainThread()) dispatch::mainQueue().async([held = std::move(delegate), handoff] {});
   return true;
 }
 

@@ -99,6 +99,15 @@ char AppProcess::state() const {
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
+bool AppProcess::signalPending(int sig) const {
+  std::istringstream status(readFile("/proc/" + std::to_string(pid_) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    // Signals sent to the process (not to one of its threads), as a hexadecimal mask.
+    if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+  }
+  return false;
+}
+
 std::string AppProcess::standardOutput() const { return readFile(bundleDir_ / "stdout.txt"); }
 std::string AppProcess::standardError() const { return readFile(bundleDir_ / "stderr.txt"); }
 

@@ -27,6 +27,8 @@ class AppProcess {
   bool running() const;
   // The state letter of /proc/<pid>/stat ('T' while stopped), or '?'.
   char state() const;
+  // Whether a signal sent to the process is pending there, not yet taken (nor discarded).
+  bool signalPending(int sig) const;
 
   std::string standardOutput() const;
   std::string standardError() const;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include "AppFixture.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/objc/Runtime.h"
@@ -14,6 +18,12 @@ using platform::uikit::Application;
 Log& launchLog() {
   static Log log;
   return log;
+}
+
+// What a test has the application do when it becomes active.
+std::function<void()>& whenActive() {
+  static std::function<void()> action;
+  return action;
 }
 
 // Records what UIKit sends it; ends the run loop once the application is active.
@@ -38,6 +48,7 @@ class LaunchRecorder : public platform::uikit::ApplicationDelegate {
   }
   void applicationDidBecomeActive(Application& application) override {
     launchLog().push_back("didBecomeActive");
+    if (whenActive()) whenActive()();
     // As SIGTERM would: the run loop ends after the work queued so far.
     platform::dispatch::mainQueue().async([] { platform::dispatch::mainQueue().stop(); });
   }
@@ -75,6 +86,27 @@ TEST_F(ApplicationMainTest, ALinkArgumentOpensTheApplicationAsALinkDoes) {
             (Log{R"(launch on main yes options {"UIApplicationLaunchOptionsURLKey":"quillora://open/cam?id=2"})",
                  "openURL quillora://open/cam?id=2", "didBecomeActive", "UIApplicationDidBecomeActiveNotification",
                  "released"}));
+}
+
+TEST_F(ApplicationMainTest, EndsOnlyOnceWhatAnotherThreadStillHandsOverHasGoneOnTheMainThread) {
+  std::atomic<bool> released{false}, releasedOnMain{false};
+  std::thread other;
+  whenActive() = [&] {
+    std::shared_ptr<int> held(new int(0), [&](int* p) {
+      releasedOnMain = platform::dispatch::isMainThread();
+      released = true;
+      delete p;
+    });
+    other = std::thread([held = std::move(held), handoff = platform::dispatch::mainQueue().expectHandoff()]() mutable {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the run loop has ended by now
+      platform::dispatch::mainQueue().async([last = std::move(held)] {});
+    });
+  };
+  EXPECT_EQ(runMain({}), 0);
+  whenActive() = nullptr;
+  EXPECT_TRUE(released) << "left for the process's exit";
+  EXPECT_TRUE(releasedOnMain);
+  other.join();
 }
 
 }  // namespace

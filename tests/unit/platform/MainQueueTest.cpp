@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,62 @@ TEST_F(MainQueueTest, SyncOnTheMainThreadRunsInline) {
   bool ran = false;
   mainQueue().sync([&] { ran = true; });
   EXPECT_TRUE(ran);
+}
+
+// Something that work holds, and the thread that let go of it last.
+struct Held {
+  std::shared_ptr<std::optional<std::thread::id>> releasedOn = std::make_shared<std::optional<std::thread::id>>();
+  std::shared_ptr<int> value{new int(0), [on = releasedOn](int* p) {
+                               *on = std::this_thread::get_id();
+                               delete p;
+                             }};
+};
+
+TEST_F(MainQueueTest, TheLastTurnRunsWhatAnotherThreadStillHandsOverThenDropsTheRest) {
+  const auto mainId = std::this_thread::get_id();
+  Held late, handed;
+  mainQueue().asyncAfter(seconds(1), [&, held = std::move(late.value)] { ran.push_back("late"); });
+  std::thread::id handedRanOn;
+  std::thread other([&, handoff = mainQueue().expectHandoff(), held = std::move(handed.value)]() mutable {
+    // Long after the main thread has begun its last turn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    mainQueue().async([&, held = std::move(held)] { handedRanOn = std::this_thread::get_id(); });
+    handoff = {};
+  });
+  mainQueue().finish();
+  other.join();
+  EXPECT_EQ(handedRanOn, mainId) << "the handed-over work ran in the last turn";
+  EXPECT_EQ(*handed.releasedOn, mainId);
+  EXPECT_EQ(*late.releasedOn, mainId) << "work not yet due is dropped by the last turn";
+  mainQueue().advance(seconds(2));
+  EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(MainQueueTest, AfterTheLastTurnSyncRunsOnTheCallingThreadAndAsyncWorkIsDroppedAtOnce) {
+  mainQueue().finish();
+
+  std::atomic<bool> returned{false};
+  std::thread::id ranOn, otherId;
+  std::thread other([&] {
+    otherId = std::this_thread::get_id();
+    mainQueue().sync([&] { ranOn = std::this_thread::get_id(); });
+    returned = true;
+  });
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!returned && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(returned) << "sync waited for a main thread that no longer turns";
+  if (!returned) mainQueue().runUntil([&] { return returned.load(); }, std::chrono::seconds(10));
+  other.join();
+  EXPECT_EQ(ranOn, otherId);
+
+  Held dropped;
+  std::thread([&, held = std::move(dropped.value)]() mutable {
+    mainQueue().async([&, held = std::move(held)] { ran.push_back("dropped"); });
+  }).join();
+  EXPECT_TRUE(dropped.releasedOn->has_value()) << "the block is released at once, not kept until exit";
+  EXPECT_NE(*dropped.releasedOn, std::this_thread::get_id());
+  mainQueue().advance(seconds(1));
+  EXPECT_TRUE(ran.empty());
 }
 
 TEST(WallClockTest, ManualWallClockMovesBackAndForward) {

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "RuveDirEvavod/RuveDirEvavodModule.h"
 #include "platform/modules/ModuleType.h"
@@ -46,6 +47,40 @@ class OtherModule : public platform::modules::Module {
   static inline std::mutex gateMutex;
   static inline std::condition_variable gateChanged;
   static inline bool gateOpen = true;
+};
+
+// A clock that stops the first thread other than the main one that reads it until the test lets
+// it go: the retry body reads it as it queues its work on the main queue.
+class GatedClock : public platform::dispatch::MonotonicClock {
+ public:
+  platform::dispatch::TimePoint now() const override {
+    if (std::this_thread::get_id() != mainThread_) {
+      std::unique_lock lock(mutex_);
+      if (!reached_) {
+        reached_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+      }
+    }
+    return {};
+  }
+  bool isManual() const override { return true; }
+  bool waitUntilReached() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return reached_; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  const std::thread::id mainThread_ = std::this_thread::get_id();
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  mutable bool reached_ = false;
+  bool open_ = false;
 };
 
 class ModuleTest : public ViewFixture {
@@ -323,6 +358,40 @@ TEST_F(ModuleTest, RetryForAViewGoneBeforeItsStepDoesNothing) {
   mainQueue().drain();  // the aspect-ratio step of the load held it until now
   EXPECT_TRUE(weak.expired());
   EXPECT_EQ(recorder->mediaCreated(), 1);
+}
+
+TEST_F(ModuleTest, RetryNeverTearsDownTheViewOnTheSharedQueue) {
+  const auto gate = std::make_shared<GatedClock>();
+  mainQueue().reset(gate);
+  set({{"url", streamAddress}});
+  mainQueue().drain();  // the view has its player
+  ASSERT_EQ(recorder->playersCreated(), 1);
+
+  auto call = bridge->callAsync("RuveDirEvavod", "retry", {tag});
+  ASSERT_TRUE(gate->waitUntilReached()) << "the body found the view and queues its work";
+  // The script lets go of the view while the body holds it.
+  std::weak_ptr<RuveDirEvavodView> weak = view;
+  view.reset();
+  bridge->releaseView(tag);
+  gate->open();
+  EXPECT_TRUE(await(std::move(call)).resolved);
+
+  // The shared queue goes on with other calls while the main thread has not turned yet.
+  auto next = bridge->callAsync("RuveDirEvavod", "retry", {tag});
+  const bool shared = next.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(shared) << "the shared queue waits for the main thread";
+  if (!shared) mainQueue().runUntil([&] { return next.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                    std::chrono::seconds(10));
+  EXPECT_FALSE(await(std::move(next)).resolved);
+  EXPECT_FALSE(weak.expired()) << "the main queue holds the body's reference";
+
+  takeOps();
+  mainQueue().drain();
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(takeOps(), (Ops{"player1 drawable cleared", "player1 stop", "player1 delegate cleared",
+                            "player1 released"}))
+      << "released on the main thread; the step found the view gone and loaded nothing";
+  EXPECT_TRUE(allOnMainThread());
 }
 
 }  // namespace

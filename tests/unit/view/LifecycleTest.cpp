@@ -230,6 +230,19 @@ TEST_F(LifecycleTest, DestroyedViewIgnoresEveryNotificationAndAQueuedQuickResume
   EXPECT_EQ(view->lastBackgroundDate, wall->now() - seconds(10));
 }
 
+TEST_F(LifecycleTest, AQueuedQuickResumeDoesNotKeepAReleasedViewAlive) {
+  loadAddress();
+  mainQueue().advance(seconds(0.1));
+  post(UIApplicationDidBecomeActiveNotification);  // quick resume queued for a later turn
+  takeOps();
+  std::weak_ptr<RuveDirEvavodView> weak = view;
+  view.reset();
+  EXPECT_TRUE(weak.expired()) << "the queued quick resume holds the view";
+  mainQueue().drain();
+  EXPECT_EQ(countOf("player1 play"), 0u);
+  EXPECT_TRUE(recorder->isReleased(1));
+}
+
 TEST_F(LifecycleTest, RegistrationsNeverKeepTheViewAlive) {
   post(UIApplicationDidEnterBackgroundNotification);
   ASSERT_TRUE(view->lastBackgroundDate) << "registered";

@@ -227,4 +227,34 @@ TEST_F(RecordingBackendTest, DelegateDroppedDuringNotificationIsReleasedOnTheMai
   EXPECT_TRUE(destroyedOnMain);
 }
 
+// The same, with the run loop over: the main queue's last turn waits for the handover.
+TEST_F(RecordingBackendTest, DelegateDroppedDuringNotificationAtTheEndIsReleasedInTheLastTurn) {
+  struct Dropping : MediaPlayerDelegate {
+    std::shared_ptr<MediaPlayerDelegate> owner;
+    std::atomic<bool> called{false};
+    std::atomic<bool>* destroyedOnMain = nullptr;
+    void mediaPlayerTimeChanged(const foundation::Notification&) override {
+      // Meanwhile the last owner lets go on the main thread, which then ends its run loop.
+      called = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ~Dropping() override { *destroyedOnMain = dispatch::isMainThread(); }
+  };
+  std::atomic<bool> destroyedOnMain{false};
+  auto dropping = std::make_shared<Dropping>();
+  dropping->destroyedOnMain = &destroyedOnMain;
+  std::weak_ptr<MediaPlayerDelegate> alive = dropping;
+  auto player = MediaPlayer::create();
+  player->setDelegate(dropping);
+
+  std::thread playerThread([&] { EXPECT_TRUE(rec->emitTimeChanged(1)); });
+  const auto* notified = dropping.get();
+  while (!notified->called) std::this_thread::yield();
+  dropping.reset();
+  dispatch::mainQueue().finish();
+  EXPECT_TRUE(alive.expired()) << "the handover was left to exit";
+  EXPECT_TRUE(destroyedOnMain);
+  playerThread.join();
+}
+
 }  // namespace

@@ -14,7 +14,10 @@
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/objc/Runtime.h"
+#include "platform/uikit/DesktopWindowServer.h"
+#include "platform/uikit/LifecycleLog.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/Screen.h"
 #include "platform/uikit/Window.h"
 
 namespace platform::uikit {
@@ -40,15 +43,21 @@ std::shared_ptr<T> instantiate(const std::string& className) {
 struct Arguments {
   std::optional<foundation::URL> launchURL;
   std::optional<std::string> snapshotPath;
+  std::optional<Size> screenSize;
 };
 
 Arguments parseArguments(int argc, char* argv[]) {
   Arguments args;
   constexpr std::string_view snapshotFlag = "--window-snapshot=";
+  constexpr std::string_view screenFlag = "--screen-size=";
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     if (arg.substr(0, snapshotFlag.size()) == snapshotFlag) {
       args.snapshotPath = std::string(arg.substr(snapshotFlag.size()));
+    } else if (arg.substr(0, screenFlag.size()) == screenFlag) {
+      int width = 0, height = 0;
+      if (std::sscanf(argv[i] + screenFlag.size(), "%dx%d", &width, &height) == 2 && width > 0 && height > 0)
+        args.screenSize = Size{double(width), double(height)};
     } else if (!args.launchURL && !arg.empty() && arg[0] != '-') {
       // Only an absolute URL (with a scheme) can open the application.
       if (auto url = foundation::URL::fromString(arg); url && !url->scheme().empty())
@@ -124,12 +133,16 @@ int UIApplicationMain(int argc, char* argv[], const std::optional<std::string>& 
   mainQueue().bindToCurrentThread();
 
   const Arguments args = parseArguments(argc, argv);
+  if (args.screenSize) Screen::mainScreen().setBounds(Rect{{0, 0}, *args.screenSize});
   auto application = instantiate<Application>(principalClassName.value_or("UIApplication"));
   Application::setSharedApplication(application);
   if (delegateClassName) application->setDelegate(instantiate<ApplicationDelegate>(*delegateClassName));
 
   {
     SignalWatcher watcher(application);
+    const LifecycleLog lifecycleLog;
+    // A desktop window when the process has a display; headless otherwise.
+    const auto desktop = DesktopWindowServer::connect(application);
     mainQueue().async([application, url = args.launchURL] {
       std::optional<LaunchOptions> options;
       if (url) options = LaunchOptions{{UIApplicationLaunchOptionsURLKey, url->absoluteString()}};

@@ -33,8 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kColumns = 4, kRows = 4;
 constexpr int kViewWidth = 320, kViewHeight = 240;
-constexpr auto kWarmUp = 4s;    // connections, first pictures, the resume checks
-constexpr auto kMeasured = 8s;  // within the 20 s clip
+constexpr auto kWarmUp = 5s;     // connections, first pictures, the resume checks
+constexpr auto kMeasured = 10s;  // within the 20 s clip
 
 std::string scene(const std::string& address) {
   nlohmann::json views = nlohmann::json::array();
@@ -81,7 +81,8 @@ double run(apptest::AppProcess& app, const std::optional<std::string>& display) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each round as it ends
   const auto clip = testsupport::testClip();
   testsupport::HttpStreamServer server(clip.parent_path(), 5s, std::chrono::seconds(60 + 40 * (rounds + 1)));
   server.start();

@@ -28,6 +28,11 @@ class RtspServer {
     std::string audio = "none";  // aac, alaw, mulaw, none
     int durationSeconds = 30;
     std::chrono::seconds lifetime{180};
+    // Who may watch: "none" (anyone), or only `user` with `password` by "basic" or "digest"
+    // authentication.
+    std::string auth = "none";
+    std::string user = "viewer";
+    std::string password{};
   };
 
   RtspServer();

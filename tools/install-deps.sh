@@ -5,10 +5,11 @@ packages=(
   cmake ninja-build g++ pkg-config
   libvlc-dev libvlccore-dev vlc-plugin-base libvlc-bin
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
-  liburiparser-dev nlohmann-json3-dev libicu-dev libpng-dev
+  liburiparser-dev nlohmann-json3-dev libicu-dev libpng-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gir1.2-gst-rtsp-server-1.0 python3-gst-1.0 python3-gi
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  xvfb libx11-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "platform/dispatch/MainQueue.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/objc/Runtime.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/DesktopWindowServer.h"
+#include "platform/uikit/LifecycleLog.h"
 #include "platform/uikit/SignalWatcher.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/Screen.h"
 #include "platform/uikit/Window.h"
 
 namespace platform::uikit {
@@ -38,15 +40,21 @@ std::shared_ptr<T> instantiate(const std::string& className) {
 struct Arguments {
   std::optional<foundation::URL> launchURL;
   std::optional<std::string> snapshotPath;
+  std::optional<Size> screenSize;
 };
 
 Arguments parseArguments(int argc, char* argv[]) {
   Arguments args;
   constexpr std::string_view snapshotFlag = "--window-snapshot=";
+  constexpr std::string_view screenFlag = "--screen-size=";
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     if (arg.substr(0, snapshotFlag.size()) == snapshotFlag) {
       args.snapshotPath = std::string(arg.substr(snapshotFlag.size()));
+    } else if (arg.substr(0, screenFlag.size()) == screenFlag) {
+      int width = 0, height = 0;
+      if (std::sscanf(argv[i] + screenFlag.size(), "%dx%d", &width, &height) == 2 && width > 0 && height > 0)
+        args.screenSize = Size{double(width), double(height)};
     } else if (!args.launchURL && !arg.empty() && arg[0] != '-') {
       // Only an absolute URL (with a scheme) can open the application.
       if (auto url = foundation::URL::fromString(arg); url && !url->scheme().empty())
@@ -54,20 +62,6 @@ Arguments parseArguments(int argc, char* argv[]) {
     }
   }
   return args;
-}
-
-// Each lifecycle notification as one line on standard error, so that a trip to the background
-// and back (Ctrl-Z, fg) can be followed from outside.
-std::vector<std::shared_ptr<foundation::NotificationCenter::Token>> logLifecycle() {
-  std::vector<std::shared_ptr<foundation::NotificationCenter::Token>> tokens;
-  for (const char* name : {UIApplicationDidEnterBackgroundNotification, UIApplicationWillEnterForegroundNotification,
-                           UIApplicationDidBecomeActiveNotification}) {
-    tokens.push_back(foundation::NotificationCenter::defaultCenter().addObserver(name, [name](const auto&) {
-      std::fprintf(stderr, "UIApplicationMain: %s\n", name);
-      std::fflush(stderr);
-    }));
-  }
-  return tokens;
 }
 
 }  // namespace
@@ -82,13 +76,16 @@ int UIApplicationMain(int argc, char* argv[], const std::optional<std::string>& 
   mainQueue().bindToCurrentThread();
 
   const Arguments args = parseArguments(argc, argv);
+  if (args.screenSize) Screen::mainScreen().setBounds(Rect{{0, 0}, *args.screenSize});
   auto application = instantiate<Application>(principalClassName.value_or("UIApplication"));
   Application::setSharedApplication(application);
   if (delegateClassName) application->setDelegate(instantiate<ApplicationDelegate>(*delegateClassName));
 
   {
-    const auto lifecycleLog = logLifecycle();
     SignalWatcher watcher(application);
+    const LifecycleLog lifecycleLog;
+    // A desktop window when the process has a display; headless otherwise.
+    const auto desktop = DesktopWindowServer::connect(application);
     mainQueue().async([application, url = args.launchURL] {
       std::optional<LaunchOptions> options;
       if (url) options = LaunchOptions{{UIApplicationLaunchOptionsURLKey, url->absoluteString()}};

@@ -7,6 +7,9 @@
 //   <url>                     opens the application with that link: launch options carrying the
 //                             URL, then the open-URL callback
 //   --window-snapshot=<path>  writes the key window as a PNG when the run ends
+//   --screen-size=<w>x<h>     the main screen's size in points (390x844 otherwise)
+// With a display (DISPLAY or WAYLAND_DISPLAY), the key window also appears on the desktop
+// (platform/uikit/DesktopWindowServer.h). Each lifecycle notification is logged on standard error.
 // SIGTSTP (Ctrl-Z) sends the application to the background before the process stops; SIGCONT
 // brings it back to the foreground. Each lifecycle notification is written to standard error as
 // one line, "UIApplicationMain: <notification name>".

@@ -1,10 +1,56 @@
 #pragma once
 // Renders a view tree into a picture, as the compositor would show it: background colours,
 // clipping, and each layer's latest contents placed by its view's content mode.
+//
+// Drawing is split in two so that a picture and a desktop window share one layout: paintSteps
+// lays the tree out into steps, back to front; paint draws them into pixels, in any part of the
+// picture at a time.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "platform/quartz/Layer.h"
 #include "platform/uikit/View.h"
 
 namespace platform::uikit {
+
+// Pixels x0 <= x < x1, y0 <= y < y1.
+struct PixelRect {
+  long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+  PixelRect intersect(const PixelRect& o) const;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// One step of drawing a view tree: a colour fill, or a layer's picture.
+struct PaintStep {
+  std::shared_ptr<quartz::Layer> layer;  // the picture's layer; none for a fill
+  Color color;                           // the fill's colour
+  Rect dest;                             // where the picture lands, its content mode applied
+  int contentWidth = 0, contentHeight = 0;  // the picture's size when laid out
+  PixelRect area;                        // the pixels the step may touch, clipping applied
+  bool operator==(const PaintStep&) const = default;
+};
+
+// The picture a layer shows, or null when it shows none. It must stay the same picture between
+// laying out and painting.
+using ContentsLookup = std::function<const quartz::Image*(const std::shared_ptr<quartz::Layer>&)>;
+
+// The steps that draw `root`'s bounds, the root at the origin whatever its own frame origin.
+std::vector<PaintStep> paintSteps(const View& root, const ContentsLookup& contents);
+
+// Pixels to draw into: 0x00RRGGBB rows, `stride` pixels apart.
+struct Canvas {
+  std::uint32_t* pixels = nullptr;
+  long width = 0, height = 0;
+  std::size_t stride = 0;
+};
+
+// Draws the steps' pixels that lie in `area` (black where no step draws).
+void paint(const std::vector<PaintStep>& steps, const ContentsLookup& contents, const Canvas& canvas,
+           const PixelRect& area);
 
 // A picture of `root`'s bounds (one pixel per point, rounded down), black where nothing is drawn.
 quartz::Image renderView(const View& root);

@@ -2,6 +2,7 @@
 
 #include "platform/uikit/PNGWriter.h"
 #include "platform/uikit/ViewRenderer.h"
+#include "platform/uikit/WindowServer.h"
 
 namespace platform::uikit {
 
@@ -21,6 +22,8 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
 void Window::makeKeyAndVisible() {
   isKeyWindow_ = true;
   hidden_ = false;
+  if (WindowServer* server = WindowServer::current())
+    server->show(std::static_pointer_cast<Window>(shared_from_this()));
 }
 
 quartz::Image Window::snapshot() {

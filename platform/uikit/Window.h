@@ -17,6 +17,7 @@ class Window : public View {
   // Installs the controller's view as the window's content, filling it, in place of the old one.
   void setRootViewController(std::shared_ptr<ViewController> controller);
 
+  // Also shows the window on the process's window server, when there is one.
   void makeKeyAndVisible();
   bool isKeyWindow() const { return isKeyWindow_; }
   bool isHidden() const { return hidden_; }

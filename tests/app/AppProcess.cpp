@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace apptest {
@@ -51,6 +52,21 @@ void AppProcess::start(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Built before the fork: the child of a threaded process only execs.
+  std::vector<std::string> environment;
+  std::string leakOptions = "LSAN_OPTIONS=suppressions=" QUILLORA_TEST_FIXTURES_DIR "/../lsan.supp";
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    if (entry.rfind("LSAN_OPTIONS=", 0) == 0)
+      leakOptions += ":" + std::string(entry.substr(entry.find('=') + 1));
+    else if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
+      environment.emplace_back(entry);
+  }
+  environment.push_back(leakOptions);
+  if (display_) environment.push_back("DISPLAY=" + *display_);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -65,7 +81,7 @@ void AppProcess::start(const std::vector<std::string>& arguments) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(executable.c_str(), argv.data());
+    ::execve(executable.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
 }

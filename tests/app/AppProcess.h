@@ -20,6 +20,11 @@ class AppProcess {
   ~AppProcess();  // kills a child still running
 
   void writeBundle(const std::string& text) const;
+  // The X display the application is started on; none (the default) starts it headless,
+  // whatever display the test itself runs on.
+  void setDisplay(std::optional<std::string> display) { display_ = std::move(display); }
+  // The child gets the test's environment with the display chosen above and the leak
+  // suppressions of tests/lsan.supp.
   void start(const std::vector<std::string>& arguments = {});
   void signal(int sig) const;
   // The exit status once the child ended within the timeout (SIGKILL and none otherwise).
@@ -36,9 +41,11 @@ class AppProcess {
   std::vector<std::string> errorLines() const;
 
   const std::filesystem::path& bundleDir() const { return bundleDir_; }
+  pid_t pid() const { return pid_; }
 
  private:
   std::filesystem::path bundleDir_;
+  std::optional<std::string> display_;
   pid_t pid_ = -1;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "AppFixture.h"
 #include "platform/uikit/PNGWriter.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -110,6 +112,42 @@ TEST(ViewRendererTest, AspectFillOverflowsUnlessTheViewClips) {
     EXPECT_EQ(at(image, 10, 8), green);
     EXPECT_EQ(at(image, 8, 1), black);  // fill never overflows along the fitting axis
   }
+}
+
+// A window redraws only the parts that changed: any part painted on its own, over whatever the
+// canvas held, must come out as in the whole picture.
+TEST(ViewRendererTest, PaintingPartsOfTheTreeGivesTheWholePicturesPixels) {
+  View root(makeRect(0, 0, 23, 17));  // no background: black where no view draws
+  auto clipping = std::make_shared<View>(makeRect(2.5, 1, 12, 9));
+  clipping->setClipsToBounds(true);
+  clipping->setContentMode(ContentMode::ScaleAspectFill);
+  setTwoColourContents(*clipping);
+  auto overlapping = std::make_shared<View>(makeRect(8, 5, 11, 10));  // partly outside its parent
+  overlapping->setBackgroundColor(Color{1, 1, 0, 0.5});
+  overlapping->setContentMode(ContentMode::Center);
+  setTwoColourContents(*overlapping);
+  clipping->addSubview(overlapping);
+  root.addSubview(clipping);
+  auto stretched = std::make_shared<View>(makeRect(13, 9, 9, 7));
+  setTwoColourContents(*stretched);
+  root.addSubview(stretched);
+  const Image whole = renderView(root);
+
+  const ContentsLookup contents = [copies = std::make_shared<std::map<const platform::quartz::Layer*, Image>>()](
+                                      const std::shared_ptr<platform::quartz::Layer>& layer) {
+    auto [it, added] = copies->try_emplace(layer.get());
+    if (added) it->second = layer->contents();
+    return &it->second;
+  };
+  const auto steps = paintSteps(root, contents);
+  constexpr std::size_t stride = 23 + 5;  // rows wider than the picture, as a window's may be
+  std::vector<std::uint32_t> pixels(stride * 17, 0xABCDEF);
+  const Canvas canvas{pixels.data(), 23, 17, stride};
+  for (const PixelRect part : {PixelRect{0, 0, 7, 17}, PixelRect{7, 0, 23, 6}, PixelRect{7, 6, 16, 17},
+                               PixelRect{16, 6, 30, 40}})
+    paint(steps, contents, canvas, part);
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 23; ++x) ASSERT_EQ(pixels[std::size_t(y) * stride + x], at(whole, x, y)) << x << "," << y;
 }
 
 TEST_F(AppFixture, WindowWritesItsPictureAsPNG) {

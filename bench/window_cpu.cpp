@@ -1,0 +1,118 @@
+// CPU cost of the desktop window: the application showing 16 player views (320x240 streams in a
+// 4 x 4 grid of 320x240 views, a 1280x960 window) on an X server of its own (Xvfb), against the
+// same scene headless. Each round runs the executable once per side, alternating which side goes
+// first; CPU time (user + system, all threads, from /proc) is taken over a fixed span after a
+// warm-up span. Prints each round, the pair-by-pair ratios and their median; the first round
+// warms caches and is not counted. Usage: window_cpu [rounds]
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "AppProcess.h"
+#include "tests/support/HttpStreamServer.h"
+#include "tests/support/TestClip.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kColumns = 4, kRows = 4;
+constexpr int kViewWidth = 320, kViewHeight = 240;
+constexpr auto kWarmUp = 5s;     // connections, first pictures, the resume checks
+constexpr auto kMeasured = 10s;  // within the 20 s clip
+
+std::string scene(const std::string& address) {
+  nlohmann::json views = nlohmann::json::array();
+  for (int i = 0; i < kColumns * kRows; ++i)
+    views.push_back({{"module", "RuveDirEvavod"},
+                     {"frame", {(i % kColumns) * kViewWidth, (i / kColumns) * kViewHeight, kViewWidth, kViewHeight}},
+                     {"props", {{"url", address}, {"paused", false}}}});
+  return nlohmann::json{{"components", {{"main", views}}}}.dump();
+}
+
+// User plus system time of the process and all its threads, in seconds.
+double cpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::vector<std::string> f;
+  for (std::string s; fields >> s;) f.push_back(s);
+  if (f.size() < 13) return -1;
+  return (std::stod(f[11]) + std::stod(f[12])) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Percent of one core that the application uses over the measured span; -1 when it failed.
+double run(apptest::AppProcess& app, const std::optional<std::string>& display) {
+  app.setDisplay(display);
+  app.start({"--screen-size=" + std::to_string(kColumns * kViewWidth) + "x" + std::to_string(kRows * kViewHeight)});
+  std::this_thread::sleep_for(kWarmUp);
+  const double before = cpuSeconds(app.pid());
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(kMeasured);
+  const double after = cpuSeconds(app.pid());
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  app.signal(SIGTERM);
+  const auto status = app.waitForExit(30s);
+  const bool clean = status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0 && app.errorLines().empty() &&
+                     app.standardError().find("without a window") == std::string::npos &&
+                     app.standardError().find("without one") == std::string::npos;
+  if (!clean || before < 0 || after < 0) {
+    std::printf("the application did not run cleanly:\n%s\n", app.standardError().c_str());
+    return -1;
+  }
+  return (after - before) / wall * 100;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each round as it ends
+  const auto clip = testsupport::testClip();
+  testsupport::HttpStreamServer server(clip.parent_path(), 5s, std::chrono::seconds(60 + 40 * (rounds + 1)));
+  server.start();
+  const auto address = server.urlFor(clip.filename().string());
+  testsupport::VirtualDisplay display(kColumns * kViewWidth + 64, kRows * kViewHeight + 64);
+  apptest::AppProcess app(std::filesystem::path(QUILLORA_BENCH_WORK_DIR) / "window_cpu");
+  app.writeBundle(scene(address));
+  std::printf("%d views of %dx%d on %s, display %s; CPU over %lld s after %lld s\n", kColumns * kRows,
+              testsupport::kTestClipWidth, testsupport::kTestClipHeight, address.c_str(), display.name().c_str(),
+              static_cast<long long>(kMeasured.count()), static_cast<long long>(kWarmUp.count()));
+
+  std::vector<double> ratios;
+  for (int i = 0; i <= rounds; ++i) {
+    double windowed = 0, headless = 0;
+    if (i % 2 == 0) {
+      headless = run(app, std::nullopt);
+      windowed = run(app, display.name());
+    } else {
+      windowed = run(app, display.name());
+      headless = run(app, std::nullopt);
+    }
+    if (windowed < 0 || headless < 0) return 1;
+    const double ratio = windowed / headless;
+    std::printf("%s %d: headless %.1f%% of a core, window %.1f%%, ratio %.3f\n", i == 0 ? "warm-up" : "round",
+                i, headless, windowed, ratio);
+    if (i > 0) ratios.push_back(ratio);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const double median = ratios.size() % 2 ? ratios[ratios.size() / 2]
+                                          : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+  std::printf("median ratio window/headless: %.3f (the window adds %+.1f%%)\n", median, (median - 1) * 100);
+  return 0;
+}

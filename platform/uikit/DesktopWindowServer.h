@@ -1,0 +1,69 @@
+#pragma once
+// The desktop as window server (SDL2): the shown window gets a desktop window of its size that
+// follows its views live, as renderView draws them. Everything runs on the main queue: a tick
+// takes the desktop's events and redraws what changed; nothing waits for the display's refresh.
+//
+// Closing the desktop window ends the run loop, as SIGINT does. Hiding it (minimising, which a
+// window manager does by unmapping it) sends the application to the background, as SIGTSTP
+// does; showing it again brings the application back to the foreground, as SIGCONT does.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/ViewRenderer.h"
+#include "platform/uikit/Window.h"
+#include "platform/uikit/WindowServer.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+union SDL_Event;
+
+namespace platform::uikit {
+
+class DesktopWindowServer final : public WindowServer,
+                                  public std::enable_shared_from_this<DesktopWindowServer> {
+ public:
+  // How often the tick runs: new pictures reach the screen within this time.
+  static constexpr std::chrono::milliseconds kTickInterval{10};
+
+  // Connects to the desktop that DISPLAY or WAYLAND_DISPLAY names and becomes the current window
+  // server until destroyed. Null without either variable, and, with one line on standard error,
+  // when the desktop cannot be reached. Main thread.
+  static std::shared_ptr<DesktopWindowServer> connect(std::weak_ptr<Application> application);
+  ~DesktopWindowServer() override;
+
+  void show(const std::shared_ptr<Window>& window) override;
+
+ private:
+  // A layer's latest picture as last copied, and whether this tick copied it.
+  struct Picture {
+    std::shared_ptr<quartz::Layer> layer;
+    std::uint64_t generation = 0;
+    quartz::Image image;
+    bool fresh = false;
+    bool seen = false;
+  };
+
+  explicit DesktopWindowServer(std::weak_ptr<Application> application);
+  void scheduleTick();
+  void tick();
+  void handle(const SDL_Event& event);
+  void setVisible(bool visible);
+  void redraw(Window& window);
+  const quartz::Image* refreshed(const std::shared_ptr<quartz::Layer>& layer);
+
+  std::weak_ptr<Application> application_;
+  std::weak_ptr<Window> window_;
+  SDL_Window* desktopWindow_ = nullptr;
+  SDL_Surface* backing_ = nullptr;  // drawn into when the window's pixels are in another format
+  bool visible_ = true;
+  bool wholeWindowDirty_ = true;
+  bool ticking_ = false;
+  std::unordered_map<const quartz::Layer*, Picture> pictures_;
+  std::vector<PaintStep> steps_;
+};
+
+}  // namespace platform::uikit

@@ -106,7 +106,6 @@ int UIApplicationMain(int argc, char* argv[], const std::optional<std::string>& 
                      error.c_str());
       }
     }
-    for (const auto& token : lifecycleLog) foundation::NotificationCenter::defaultCenter().removeObserver(token);
   }
 
   // Teardown on the main thread: the delegate and everything it holds, then the main queue's last

@@ -26,11 +26,11 @@ struct PixelRect {
 
 // One step of drawing a view tree: a colour fill, or a layer's picture.
 struct PaintStep {
-  std::shared_ptr<quartz::Layer> layer;  // the picture's layer; none for a fill
-  Color color;                           // the fill's colour
-  Rect dest;                             // where the picture lands, its content mode applied
+  std::shared_ptr<quartz::Layer> layer{};  // the picture's layer; none for a fill
+  Color color{};                           // the fill's colour
+  Rect dest{};                             // where the picture lands, its content mode applied
   int contentWidth = 0, contentHeight = 0;  // the picture's size when laid out
-  PixelRect area;                        // the pixels the step may touch, clipping applied
+  PixelRect area{};                        // the pixels the step may touch, clipping applied
   bool operator==(const PaintStep&) const = default;
 };
 

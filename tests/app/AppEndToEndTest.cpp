@@ -89,15 +89,6 @@ int wholeTrips(const std::vector<std::string>& names) {
   return int((names.size() - 1) / 3);
 }
 
-platform::quartz::Image crop(const platform::quartz::Image& image, int width, int height) {
-  platform::quartz::Image out;
-  out.width = std::min(width, image.width);
-  out.height = std::min(height, image.height);
-  for (int y = 0; y < out.height; ++y)
-    for (int x = 0; x < out.width; ++x) out.pixels.push_back(image.pixels[std::size_t(y) * image.width + x]);
-  return out;
-}
-
 TEST(AppEndToEndTest, PlaysALoopbackStreamIntoTheWindowAndEndsCleanlyOnSIGTERM) {
   testsupport::RtspServer server;
   server.start();

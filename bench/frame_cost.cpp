@@ -1,0 +1,262 @@
+// CPU time and resident memory of playing RTSP streams (H.264, 25 fps, over TCP, from this
+// build's RTSP access), per view, in two ways, in one run:
+//   - layer: the media-player layer, each player drawing into a view's layer;
+//   - bare:  bare libVLC, one instance and player per view, drawing RV32 through video callbacks
+//            into a buffer at the size libVLC's format callback offers.
+// Cases: 1 view of 1920x1080, 16 views of 320x240. Each side of a case runs in a child process
+// of its own, so that its resident memory is its own: it starts the views, waits for every
+// view's first picture, lets them play 1 s more, then measures process CPU time and pictures
+// shown over the window and reads VmRSS at its end. A warm-up round comes first and is not
+// counted; the sides alternate which goes first. Prints every pair and, per case, the
+// pair-by-pair ratios layer/bare (min, median, max) of CPU time, of CPU time per picture shown
+// (a side that falls behind drops pictures and so spends less) and of resident memory.
+//   frame_cost [rounds] [seconds per window]
+#include <unistd.h>
+#include <sys/wait.h>
+#include <vlc/vlc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/URL.h"
+#include "platform/uikit/View.h"
+#include "platform/vlc/Media.h"
+#include "platform/vlc/MediaPlayer.h"
+#include "platform/vlc/PluginPath.h"
+#include "tests/support/RtspServer.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const kMediaOptions[] = {":network-caching=200"};
+
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+long residentKib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// Bare libVLC: RV32 at the offered size into a private buffer, counting displayed pictures.
+class BareView {
+ public:
+  explicit BareView(const std::string& address) {
+    const char* args[] = {"--rtsp-tcp"};
+    instance_ = libvlc_new(1, args);
+    libvlc_media_t* media = libvlc_media_new_location(instance_, address.c_str());
+    for (const char* option : kMediaOptions) libvlc_media_add_option(media, option);
+    player_ = libvlc_media_player_new_from_media(media);
+    libvlc_media_release(media);
+    libvlc_video_set_callbacks(
+        player_,
+        [](void* opaque, void** planes) -> void* {
+          planes[0] = static_cast<BareView*>(opaque)->buffer_.data();
+          return nullptr;
+        },
+        nullptr, [](void* opaque, void*) { ++static_cast<BareView*>(opaque)->shown_; }, this);
+    libvlc_video_set_format_callbacks(
+        player_,
+        [](void** opaque, char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
+           unsigned* lines) -> unsigned {
+          std::memcpy(chroma, "RV32", 4);
+          const unsigned stride = (*width + 15) / 16 * 16;
+          pitches[0] = stride * 4;
+          lines[0] = (*height + 15) / 16 * 16;
+          static_cast<BareView*>(*opaque)->buffer_.assign(std::size_t{stride} * lines[0], 0);
+          return 1;
+        },
+        nullptr);
+    libvlc_media_player_play(player_);
+  }
+  std::uint64_t shown() const { return shown_; }
+
+ private:
+  libvlc_instance_t* instance_ = nullptr;
+  libvlc_media_player_t* player_ = nullptr;
+  std::vector<std::uint32_t> buffer_;
+  std::atomic<std::uint64_t> shown_{0};
+};
+
+// The layer: a player drawing into a view, made as the player view makes it.
+class LayerView {
+ public:
+  explicit LayerView(const std::string& address) {
+    view_ = std::make_shared<platform::uikit::View>();
+    player_ = platform::vlc::MediaPlayer::create({"--rtsp-tcp"});
+    player_->setDrawable(view_);
+    auto media =
+        platform::vlc::Media::mediaWithURL(*platform::foundation::URL::fromString(address));
+    for (const char* option : kMediaOptions) media->addOption(option);
+    player_->setMedia(media);
+    player_->play();
+  }
+  std::uint64_t shown() const { return view_->layer()->contentsGeneration(); }
+
+ private:
+  std::shared_ptr<platform::uikit::View> view_;
+  std::shared_ptr<platform::vlc::MediaPlayer> player_;
+};
+
+// One side of one case, in this (child) process. Prints "cpu_seconds rss_kib pictures".
+template <typename View>
+int measure(const std::string& address, int views, double seconds) {
+  platform::vlc::preparePluginSearchPath();
+  std::vector<std::unique_ptr<View>> all;
+  for (int i = 0; i < views; ++i) all.push_back(std::make_unique<View>(address));
+  auto& queue = platform::dispatch::mainQueue();
+  auto shown = [&] {
+    std::uint64_t n = 0;
+    for (const auto& v : all) n += v->shown();
+    return n;
+  };
+  const bool started = queue.runUntil(
+      [&] { return std::all_of(all.begin(), all.end(), [](auto& v) { return v->shown() > 0; }); },
+      30s);
+  if (!started) return 2;
+  queue.runFor(1s);
+  const std::uint64_t shownBefore = shown();
+  const double cpuBefore = processCpuSeconds();
+  queue.runFor(std::chrono::duration_cast<platform::dispatch::Duration>(
+      std::chrono::duration<double>(seconds)));
+  const double cpu = processCpuSeconds() - cpuBefore;
+  const std::uint64_t pictures = shown() - shownBefore;
+  std::printf("%.6f %ld %llu\n", cpu, residentKib(), static_cast<unsigned long long>(pictures));
+  std::fflush(stdout);
+  std::_Exit(0);  // teardown is not what is measured
+}
+
+struct Sample {
+  double cpu = 0;
+  long rssKib = 0;
+  unsigned long long pictures = 0;
+};
+
+bool runChild(const char* side, const std::string& address, int views, double seconds,
+              Sample& out) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    const std::string viewsArg = std::to_string(views), secondsArg = std::to_string(seconds);
+    execl("/proc/self/exe", "frame_cost", "--child", side, address.c_str(), viewsArg.c_str(),
+          secondsArg.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  return std::sscanf(text.c_str(), "%lf %ld %llu", &out.cpu, &out.rssKib, &out.pictures) == 3;
+}
+
+struct Ratios {
+  double min, median, max;
+};
+Ratios ratios(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v.front(), v[v.size() / 2], v.back()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 6 && std::strcmp(argv[1], "--child") == 0) {
+    const std::string side = argv[2], address = argv[3];
+    const int views = std::atoi(argv[4]);
+    const double seconds = std::atof(argv[5]);
+    return side == "layer" ? measure<LayerView>(address, views, seconds)
+                           : measure<BareView>(address, views, seconds);
+  }
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const double seconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 4.0;
+
+  struct Case {
+    const char* name;
+    int width, height, views;
+    std::unique_ptr<testsupport::RtspServer> server = {};
+    std::vector<Sample> layer = {}, bare = {};
+  };
+  std::vector<Case> cases;
+  cases.push_back({"1 view 1920x1080", 1920, 1080, 1});
+  cases.push_back({"16 views 320x240", 320, 240, 16});
+  for (auto& c : cases) {
+    c.server = std::make_unique<testsupport::RtspServer>(testsupport::RtspServer::Options{
+        .transport = testsupport::RtspServer::Transport::tcp,
+        .durationSeconds = 60,
+        .width = c.width,
+        .height = c.height,
+        .lifetime = std::chrono::hours(2)});
+    c.server->start(std::chrono::minutes(3));
+  }
+  std::printf("window %.1f s per side, %d rounds after a warm-up round\n", seconds, rounds);
+  for (int round = 0; round <= rounds; ++round) {
+    for (auto& c : cases) {
+      Sample layer, bare;
+      const bool layerFirst = round % 2 == 0;
+      for (int k = 0; k < 2; ++k) {
+        const bool doLayer = (k == 0) == layerFirst;
+        const char* side = doLayer ? "layer" : "bare";
+        if (!runChild(side, c.server->url(), c.views, seconds, doLayer ? layer : bare)) {
+          std::printf("%s, %s: a view showed no picture or the side failed\n", c.name, side);
+          return 1;
+        }
+      }
+      std::printf("%s %-18s layer cpu %6.3f s rss %7.1f MiB pics %4llu | bare cpu %6.3f s rss "
+                  "%7.1f MiB pics %4llu | cpu x%.3f rss x%.3f\n",
+                  round == 0 ? "warm-up " : "round   ", c.name, layer.cpu, layer.rssKib / 1024.0,
+                  layer.pictures, bare.cpu, bare.rssKib / 1024.0, bare.pictures,
+                  layer.cpu / bare.cpu, static_cast<double>(layer.rssKib) / bare.rssKib);
+      std::fflush(stdout);
+      if (round == 0) continue;
+      c.layer.push_back(layer);
+      c.bare.push_back(bare);
+    }
+  }
+  std::printf("pair-by-pair ratios layer/bare over %d rounds (min / median / max):\n", rounds);
+  for (const auto& c : cases) {
+    std::vector<double> cpu, cpuPerPicture, rss, rssDiff;
+    for (std::size_t i = 0; i < c.layer.size(); ++i) {
+      cpu.push_back(c.layer[i].cpu / c.bare[i].cpu);
+      cpuPerPicture.push_back((c.layer[i].cpu / std::max(1ull, c.layer[i].pictures)) /
+                              (c.bare[i].cpu / std::max(1ull, c.bare[i].pictures)));
+      rss.push_back(static_cast<double>(c.layer[i].rssKib) / c.bare[i].rssKib);
+      rssDiff.push_back((c.layer[i].rssKib - c.bare[i].rssKib) / 1024.0 / c.views);
+    }
+    const auto [cl, cm, ch] = ratios(cpu);
+    const auto [pl, pm, ph] = ratios(cpuPerPicture);
+    const auto [rl, rm, rh] = ratios(rss);
+    const auto [dl, dm, dh] = ratios(rssDiff);
+    std::printf("  %s\n    CPU             x%.3f / x%.3f / x%.3f\n"
+                "    CPU per picture x%.3f / x%.3f / x%.3f\n"
+                "    RSS             x%.3f / x%.3f / x%.3f\n"
+                "    RSS layer-bare per view %+.1f / %+.1f / %+.1f MiB\n",
+                c.name, cl, cm, ch, pl, pm, ph, rl, rm, rh, dl, dm, dh);
+  }
+  for (auto& c : cases) c.server->stop();
+  return 0;
+}

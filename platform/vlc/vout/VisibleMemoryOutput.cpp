@@ -144,7 +144,8 @@ int setUpPictures(vout_display_t* vd, const video_format_t& source) {
   std::fill(std::begin(sys->lines), std::end(sys->lines), 0u);
   sys->count = sys->setup(&sys->opaque, chroma, &width, &height, sys->pitches, sys->lines);
   if (sys->count == 0) {
-    msg_Err(vd, "the video format callback refused %4.4s %ux%u", chroma, width, height);
+    // As for hardware surfaces, which the decoder then replaces with software ones.
+    msg_Dbg(vd, "the video format callback refused %4.4s %ux%u", chroma, width, height);
     return VLC_EGENERIC;
   }
   sys->setUp = true;

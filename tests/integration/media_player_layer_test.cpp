@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/vlc/Backend.h"
@@ -58,38 +59,35 @@ class MediaPlayerLayerTest : public ::testing::Test {
     return testsupport::waitForFrames(layer, count, timeout);
   }
 
-  struct ShownPicture {
-    std::uint64_t generation;
-    int width, height;
-  };
-  // The pictures the layer shows until it has had `count` more than `from`, as seen by looking
-  // every millisecond (a picture of the 25 fps clip stays 40 ms, so none is likely missed; one
-  // that is missed is simply not in the list).
-  static std::vector<ShownPicture> picturesShown(const quartz::Layer& layer, std::uint64_t from,
-                                                 std::uint64_t count) {
-    std::vector<ShownPicture> shown;
+  // The sizes of pictures that the layer shows until it has had `count` more than `from`,
+  // read as soon as the layer has a new one, looking every millisecond: a picture of the
+  // 25 fps clip stays 40 ms, so the first one read is the first one shown unless the machine
+  // stalls, and every one read is one that was shown.
+  static std::vector<std::pair<int, int>> picturesShown(const quartz::Layer& layer,
+                                                        std::uint64_t from, std::uint64_t count) {
+    std::vector<std::pair<int, int>> sizes;
+    std::uint64_t read = from;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (layer.contentsGeneration() < from + count &&
-           std::chrono::steady_clock::now() < deadline) {
-      const auto before = layer.contentsGeneration();
-      const auto image = layer.contents();
-      if (before > from && layer.contentsGeneration() == before &&
-          (shown.empty() || shown.back().generation != before))
-        shown.push_back({before, image.width, image.height});
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto now = layer.contentsGeneration();
+      if (now > read) {
+        const auto image = layer.contents();
+        sizes.emplace_back(image.width, image.height);
+        read = now;
+      }
+      if (now >= from + count) break;
       std::this_thread::sleep_for(1ms);
     }
-    return shown;
+    return sizes;
   }
 
   // Every picture from the first on has the given size.
   static void expectFirstPicturesOfSize(const quartz::Layer& layer, std::uint64_t from, int width,
                                         int height) {
-    const auto shown = picturesShown(layer, from, 5);
-    ASSERT_FALSE(shown.empty()) << "no picture";
-    for (const auto& picture : shown) {
-      EXPECT_EQ(picture.width, width) << "picture " << picture.generation - from;
-      EXPECT_EQ(picture.height, height) << "picture " << picture.generation - from;
-    }
+    const auto sizes = picturesShown(layer, from, 5);
+    ASSERT_FALSE(sizes.empty()) << "no picture";
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+      EXPECT_EQ(sizes[i], std::make_pair(width, height)) << "picture read " << i;
   }
 
   // The next `count` fresh pictures all have the given size.

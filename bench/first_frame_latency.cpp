@@ -1,6 +1,8 @@
 // Time from load to the first frame in the drawable, on one loopback HTTP stream in one run:
 // the player view (its 0.1 s start delay included) against bare libVLC with the same options.
-// Prints each round, the medians and their ratio. Usage: first_frame_latency [rounds]
+// A warm-up round first (libVLC's first load in a process pays for loading its plugins), then
+// rounds that alternate which side goes first. Prints each round, the medians and the round by
+// round ratios. Usage: first_frame_latency [rounds]
 #include <vlc/vlc.h>
 
 #include <algorithm>
@@ -104,6 +106,11 @@ int main(int argc, char** argv) {
   std::printf("stream: %s\ninit options: %s\nmedia options: %s\n", address.c_str(),
               join(initOptions).c_str(), join(mediaOptions).c_str());
 
+  {
+    const double v = viewFirstFrame(address, initOptions);
+    const double b = bareFirstFrame(address, initOptions, mediaOptions);
+    std::printf("warm-up (not counted): view %.1f ms, bare libVLC %.1f ms\n", v, b);
+  }
   std::vector<double> viewMs, bareMs;
   for (int i = 0; i < rounds; ++i) {
     // Alternating which side goes first spreads any warm-cache advantage.
@@ -124,10 +131,12 @@ int main(int argc, char** argv) {
     bareMs.push_back(b);
   }
   const double mv = median(viewMs), mb = median(bareMs);
-  std::printf("median load to first frame: view %.1f ms, bare libVLC %.1f ms, ratio %.2f\n", mv, mb,
-              mv / mb);
+  std::printf("median load to first frame: view %.1f ms, bare libVLC %.1f ms\n", mv, mb);
+  bench::printPairRatios("view / bare libVLC", viewMs, bareMs);
   // The view starts playback 0.1 s after a load by design.
-  std::printf("view less its 100 ms start delay: %.1f ms, ratio %.2f\n", mv - 100, (mv - 100) / mb);
+  std::vector<double> viewLessDelay;
+  for (const double v : viewMs) viewLessDelay.push_back(v - 100);
+  bench::printPairRatios("view less its 100 ms start delay / bare libVLC", viewLessDelay, bareMs);
   server.stop();
   return 0;
 }

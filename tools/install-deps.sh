@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libvlc-dev libvlccore-dev vlc-plugin-base libvlc-bin
-  libavformat-dev libavcodec-dev libavutil-dev ffmpeg
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   liburiparser-dev nlohmann-json3-dev libicu-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gir1.2-gst-rtsp-server-1.0 python3-gst-1.0 python3-gi

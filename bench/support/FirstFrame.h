@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -86,6 +87,19 @@ class FirstFrameWatch {
 inline double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Round by round ratios a[i] / b[i] of two sides measured in the same rounds: "min median max".
+// Pairs share the machine's state of their moment, which a ratio of medians would not.
+inline void printPairRatios(const char* label, const std::vector<double>& a,
+                            const std::vector<double>& b) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (b[i] > 0) ratios.push_back(a[i] / b[i]);
+  if (ratios.empty()) return;
+  const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+  std::printf("%s: pair ratios min %.2f, median %.2f, max %.2f over %zu rounds\n", label, *lo,
+              median(ratios), *hi, ratios.size());
 }
 
 }  // namespace bench

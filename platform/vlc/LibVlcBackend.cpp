@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/vlc/DelegateSlot.h"
+#include "platform/vlc/LibVlcLog.h"
 #include "platform/vlc/PluginPath.h"
 
 namespace platform::vlc {
@@ -182,6 +183,7 @@ bool keepPluginsLoaded() {
     pluginAnchor = libvlc_new(1, argv);
     visibleSize = pluginAnchor != nullptr;
     if (!pluginAnchor) pluginAnchor = libvlc_new(0, nullptr);
+    if (pluginAnchor) routeLibVlcLog(pluginAnchor, 0);
   });
   return visibleSize;
 }
@@ -191,13 +193,17 @@ std::unique_ptr<PlayerBackend> LibVlcBackend::createPlayer(
     const std::optional<std::vector<std::string>>& options) {
   preparePluginSearchPath();
   const bool visibleSize = keepPluginsLoaded();
-  std::vector<const char*> argv;
+  // Ahead of the caller's options, which may say otherwise. libVLC's Lua playlist scripts look
+  // at every HTTP address with patterns that take quadratic time on a long one, holding the
+  // main thread in the stop or media change that waits for them; a stream player needs none.
+  std::vector<const char*> argv{"--no-lua"};
   if (options)
     for (const auto& option : *options) argv.push_back(option.c_str());
   if (visibleSize) argv.push_back(kVisibleSizeOption);
   libvlc_instance_t* instance =
-      libvlc_new(static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
+      libvlc_new(static_cast<int>(argv.size()), argv.data());
   if (!instance) return nullptr;
+  routeLibVlcLog(instance, libVlcVerbosity(options.value_or(std::vector<std::string>{})));
   libvlc_media_player_t* player = libvlc_media_player_new(instance);
   if (!player) {
     libvlc_release(instance);

@@ -12,6 +12,7 @@
 
 #include "AppProcess.h"
 #include "platform/uikit/PNGWriter.h"
+#include "tests/support/PictureCheck.h"
 #include "tests/support/RtspServer.h"
 #include "tests/support/TestClip.h"
 
@@ -33,21 +34,19 @@ bool exitedWithZero(const std::optional<int>& status) {
   return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
 
-// The player view sits at (0, 0), 320 x 240; the rest of the window is the white root view.
+// The player view sits at (0, 0), 390 x 260, across the top of the window (as tools/run-app.sh
+// places it); the rest of the window is the white root view. The 320x240 video is fitted into
+// it, scaled up and centred.
+const auto kPlayerFrame = platform::uikit::makeRect(0, 0, 390, 260);
+
 std::string playerBundle(const std::string& address) {
   const nlohmann::json scene = {
       {"components",
-       {{"main", {{{"module", "RuveDirEvavod"}, {"frame", {0, 0, 320, 240}}, {"props", {{"url", address}, {"paused", false}}}}}}}}};
+       {{"main",
+         {{{"module", "RuveDirEvavod"},
+           {"frame", {kPlayerFrame.origin.x, kPlayerFrame.origin.y, kPlayerFrame.size.width, kPlayerFrame.size.height}},
+           {"props", {{"url", address}, {"paused", false}}}}}}}}};
   return scene.dump();
-}
-
-platform::quartz::Image crop(const platform::quartz::Image& image, int width, int height) {
-  platform::quartz::Image out;
-  out.width = std::min(width, image.width);
-  out.height = std::min(height, image.height);
-  for (int y = 0; y < out.height; ++y)
-    for (int x = 0; x < out.width; ++x) out.pixels.push_back(image.pixels[std::size_t(y) * image.width + x]);
-  return out;
 }
 
 TEST(AppEndToEndTest, PlaysALoopbackStreamIntoTheWindowAndEndsCleanlyOnSIGTERM) {
@@ -68,7 +67,12 @@ TEST(AppEndToEndTest, PlaysALoopbackStreamIntoTheWindowAndEndsCleanlyOnSIGTERM) 
 
   const auto image = platform::uikit::readPNGFile(png.string());
   ASSERT_FALSE(image.empty()) << "no window picture at " << png;
-  EXPECT_TRUE(testsupport::isNotBlack(crop(image, 320, 240)));
+  // The view's default "contain" fits the picture; it must be a clean picture of the clip.
+  const auto picture = testsupport::pictureIn(
+      image, kPlayerFrame, {double(testsupport::kTestClipWidth), double(testsupport::kTestClipHeight)});
+  EXPECT_EQ(picture.width, 346);
+  EXPECT_EQ(picture.height, 260);
+  EXPECT_TRUE(testsupport::showsClip(picture, server.videoClip()));
 }
 
 TEST(AppEndToEndTest, WithoutABundleItReportsOneErrorAndKeepsRunningUntilAskedToEnd) {

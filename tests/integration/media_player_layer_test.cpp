@@ -12,6 +12,7 @@
 #include "platform/vlc/MediaPlayer.h"
 #include "tests/support/FrameWait.h"
 #include "tests/support/HttpStreamServer.h"
+#include "tests/support/PictureCheck.h"
 #include "tests/support/TestClip.h"
 
 using namespace platform;
@@ -90,15 +91,15 @@ class MediaPlayerLayerTest : public ::testing::Test {
       EXPECT_EQ(sizes[i], std::make_pair(width, height)) << "picture read " << i;
   }
 
-  // The next `count` fresh pictures all have the given size.
+  // The next `count` fresh pictures all have the given size and are pictures of `source`.
   static void expectFreshPicturesOfSize(const quartz::Layer& layer, int width, int height,
-                                        int count = 3) {
+                                        const std::filesystem::path& source, int count = 3) {
     for (int i = 0; i < count; ++i) {
       ASSERT_TRUE(waitForFrames(layer, layer.contentsGeneration() + 1));
       const auto image = layer.contents();
       EXPECT_EQ(image.width, width);
       EXPECT_EQ(image.height, height);
-      EXPECT_TRUE(testsupport::isNotBlack(image));
+      EXPECT_TRUE(testsupport::showsClip(image, source));
     }
   }
 
@@ -116,7 +117,7 @@ TEST_F(MediaPlayerLayerTest, FramesReachTheDrawableLayerAndAreNotBlack) {
   expectFirstPicturesOfSize(*view->layer(), 0, testsupport::kTestClipWidth,
                             testsupport::kTestClipHeight);
   expectFreshPicturesOfSize(*view->layer(), testsupport::kTestClipWidth,
-                            testsupport::kTestClipHeight);
+                            testsupport::kTestClipHeight, *clip);
   EXPECT_TRUE(player->hasVideoOut());
   EXPECT_TRUE(player->isPlaying());
   EXPECT_GE(server.requestCount(), 1);
@@ -231,7 +232,7 @@ TEST_F(MediaPlayerLayerTest, ANewMediaOfAnotherSizeIsDrawnAtItsOwnSize) {
   const auto before = view->layer()->contentsGeneration();
   player->play();
   expectFirstPicturesOfSize(*view->layer(), before, 160, 120);
-  expectFreshPicturesOfSize(*view->layer(), 160, 120);
+  expectFreshPicturesOfSize(*view->layer(), 160, 120, small);
 }
 
 // Sizes whose decoder surface is larger than the picture (H.264 codes whole 16x16 blocks and
@@ -249,7 +250,7 @@ TEST_P(PictureSizeTest, EveryPictureHasTheVideosVisibleSizeFromTheFirstOn) {
   auto player = playing(server.urlFor(clip.filename().string()), view);
   ASSERT_TRUE(player);
   expectFirstPicturesOfSize(*view->layer(), 0, width, height);
-  EXPECT_TRUE(testsupport::isNotBlack(view->layer()->contents()));
+  expectFreshPicturesOfSize(*view->layer(), width, height, clip);  // the clip, unstretched
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PictureSizeTest,
@@ -315,7 +316,7 @@ TEST_F(MediaPlayerLayerTest, BareLibVlcPlayerBesideALayerPlayerKeepsLibVlcsOwnOu
   // The layer player drew on at the visible size meanwhile.
   EXPECT_GT(view->layer()->contentsGeneration(), before);
   expectFreshPicturesOfSize(*view->layer(), testsupport::kTestClipWidth,
-                            testsupport::kTestClipHeight);
+                            testsupport::kTestClipHeight, *clip);
 }
 
 // Players made and dropped in numbers, some while drawing, leave no libVLC thread behind.

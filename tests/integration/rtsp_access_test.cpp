@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "RuveDirEvavod/RuveDirEvavodView.h"
@@ -19,6 +20,7 @@
 #include "platform/vlc/PluginPath.h"
 #include "tests/support/FrameWait.h"
 #include "tests/support/HttpStreamServer.h"
+#include "tests/support/PictureCheck.h"
 #include "tests/support/RtspServer.h"
 #include "tests/support/TestClip.h"
 
@@ -115,6 +117,20 @@ class RtspTest : public ::testing::Test {
     return count;
   }
 
+  // Runs until the layer holds a picture at the clip's own size (the first ones come at the
+  // decoder's padded size), then checks that it is a picture of the clip.
+  static ::testing::AssertionResult showsStream(const quartz::Layer& layer,
+                                                const std::filesystem::path& clip) {
+    dispatch::mainQueue().runUntil(
+        [&] {
+          const auto image = layer.contents();
+          return image.width == testsupport::kTestClipWidth &&
+                 image.height == testsupport::kTestClipHeight;
+        },
+        5s);
+    return testsupport::showsClip(layer.contents(), clip);
+  }
+
   static inline const Options kMediaOptions = {":network-caching=200", ":rtsp-caching=200"};
 };
 
@@ -139,7 +155,7 @@ TEST_F(RtspTest, ViewWithDefaultOptionsPlaysFromTcpOnlyServer) {
   view->updateURL(server.url());
   const auto& layer = *view->videoView->layer();
   ASSERT_TRUE(waitForFrames(layer, 5));
-  EXPECT_TRUE(testsupport::isNotBlack(layer.contents()));
+  EXPECT_TRUE(showsStream(layer, server.videoClip()));
   ASSERT_TRUE(view->mediaPlayer);
   EXPECT_TRUE(view->mediaPlayer->hasVideoOut());
   EXPECT_EQ(errors, 0);
@@ -166,10 +182,11 @@ TEST_P(RtspTransportTest, PlaysWhenTheServerOffersTheSelectedTransport) {
   ASSERT_TRUE(player);
   if (c.plays) {
     ASSERT_TRUE(waitForFrames(*view->layer(), 5));
-    EXPECT_TRUE(testsupport::isNotBlack(view->layer()->contents()));
+    EXPECT_TRUE(showsStream(*view->layer(), server.videoClip()));
     EXPECT_TRUE(player->hasVideoOut());
     // 25 pictures a second, none of them late with the 200 ms buffering delay.
     EXPECT_GE(newPictures(*view->layer(), 2s), 30) << "new pictures in 2 s";
+    EXPECT_TRUE(showsStream(*view->layer(), server.videoClip()));
   } else {
     // TCP is refused, and with "--rtsp-tcp" nothing else is tried.
     EXPECT_TRUE(dispatch::mainQueue().runUntil([&] { return !player->isPlaying(); }, 5s));
@@ -313,6 +330,8 @@ class RtspCodecTest : public ::testing::TestWithParam<CodecCase> {
     std::atomic<int> frames{0}, litFrames{0}, pictures{0};  // pictures: changes of content
     std::uint64_t lastHash = 0;  // display thread only
     std::atomic<long> samples{0};
+    std::mutex keptMutex;
+    std::vector<quartz::Image> kept;  // every 10th new picture, up to five
   };
   static void* lock(void* opaque, void** planes) {
     planes[0] = static_cast<Sink*>(opaque)->pixels.data();
@@ -326,7 +345,10 @@ class RtspCodecTest : public ::testing::TestWithParam<CodecCase> {
     // libVLC shows a picture again while no new one is due; count the new ones only.
     std::uint64_t hash = 1469598103934665603ull;
     for (std::size_t i = 0; i < sink->pixels.size(); i += 7) hash = (hash ^ sink->pixels[i]) * 1099511628211ull;
-    if (hash != sink->lastHash) ++sink->pictures;
+    if (hash != sink->lastHash && ++sink->pictures % 10 == 0) {
+      std::lock_guard lock(sink->keptMutex);
+      if (sink->kept.size() < 5) sink->kept.push_back(image);
+    }
     sink->lastHash = hash;
   }
   static void audio(void* opaque, const void*, unsigned count, int64_t) {
@@ -374,6 +396,11 @@ TEST_P(RtspCodecTest, DecodesVideoAndAudio) {
   EXPECT_LT(timed([&] { libvlc_media_player_stop(player); }), kPromptStop);
   libvlc_media_player_release(player);
   libvlc_release(instance);
+  if (wantVideo) {
+    // Drawn at the clip's own size: each kept picture must be one of its frames.
+    EXPECT_FALSE(sink.kept.empty());
+    for (const auto& picture : sink.kept) EXPECT_TRUE(testsupport::showsClip(picture, server.videoClip()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, RtspCodecTest,

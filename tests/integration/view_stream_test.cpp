@@ -9,6 +9,7 @@
 #include "platform/modules/ModuleContext.h"
 #include "platform/vlc/Backend.h"
 #include "tests/support/HttpStreamServer.h"
+#include "tests/support/PictureCheck.h"
 #include "tests/support/TestClip.h"
 
 using namespace platform;
@@ -92,6 +93,7 @@ TEST_F(ViewStreamTest, PlaysTheStreamIntoItsDrawableAndTheCheckFindsVideo) {
   const auto image = layer.contents();
   EXPECT_EQ(image.width, testsupport::kTestClipWidth);
   EXPECT_EQ(image.height, testsupport::kTestClipHeight);
+  EXPECT_TRUE(testsupport::showsClip(image, *clip));
 }
 
 TEST_F(ViewStreamTest, ClosedPortGivesNoVideoAndReloadsEvery800Milliseconds) {

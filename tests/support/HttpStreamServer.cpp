@@ -160,7 +160,8 @@ void HttpStreamServer::serve(int fd) {
   std::string head;
   char buf[4096];
   while (head.find("\r\n\r\n") == std::string::npos) {
-    if (head.size() > 64 * 1024 || !waitFor(fd, POLLIN, deadline(), stopping_)) return;
+    // Room for the longest addresses that tests send (1 MiB).
+    if (head.size() > 2 * 1024 * 1024 || !waitFor(fd, POLLIN, deadline(), stopping_)) return;
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n <= 0) return;
     head.append(buf, static_cast<std::size_t>(n));

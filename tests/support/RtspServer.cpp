@@ -76,6 +76,8 @@ void RtspServer::start(std::chrono::milliseconds timeout) {
                                        std::to_string(options_.height),
                                    "--lifetime",
                                    std::to_string(options_.lifetime.count())};
+  if (options_.auth != "none")
+    args.insert(args.end(), {"--auth", options_.auth, "--user", options_.user, "--password", options_.password});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

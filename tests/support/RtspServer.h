@@ -29,6 +29,11 @@ class RtspServer {
     int durationSeconds = 30;
     int width = 320, height = 240;  // of the video
     std::chrono::seconds lifetime{180};
+    // Who may watch: "none" (anyone), or only `user` with `password` by "basic" or "digest"
+    // authentication.
+    std::string auth = "none";
+    std::string user = "viewer";
+    std::string password{};
   };
 
   RtspServer();

@@ -13,12 +13,14 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 }
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -28,6 +30,11 @@ namespace {
 // A track whose last timestamp lags the newest one by more than this no longer holds back the
 // clock (a stalled audio stream must not freeze the picture).
 constexpr int64_t kStalledTrackLag = 2 * CLOCK_FREQ;
+// What an open that failed answers: libVLC's module loader takes it as "the right module, but
+// it failed" and tries no other. Without it, libVLC goes on to every other module that claims
+// rtsp:// (satip, realrtsp), each opening a connection of its own to a camera that has already
+// failed, and one of them parses the address in quadratic time.
+constexpr int kEndSearch = VLC_ETIMEOUT;
 // Bound on sending TEARDOWN while closing, also when libVLC has already interrupted the input.
 constexpr int64_t kCloseBudget = CLOCK_FREQ / 2;
 
@@ -109,6 +116,55 @@ std::string printable(const demux_t* demux) {
   return std::string(demux->psz_access) + "://" + location;
 }
 
+// FFmpeg's own messages (a server's reason phrase among them) go to libVLC's log of the input
+// that the thread is working for, where they are filtered and escaped like any other; FFmpeg's
+// default output would copy a server's bytes to the terminal. Messages of FFmpeg's other users
+// in the process keep FFmpeg's default output.
+thread_local demux_t* loggingFor = nullptr;
+
+class LogFor {
+ public:
+  explicit LogFor(demux_t* demux) : previous_(loggingFor) { loggingFor = demux; }
+  ~LogFor() { loggingFor = previous_; }
+  LogFor(const LogFor&) = delete;
+  LogFor& operator=(const LogFor&) = delete;
+
+ private:
+  demux_t* previous_;
+};
+
+void ffmpegLog(void* avcl, int level, const char* format, va_list args) {
+  demux_t* demux = loggingFor;
+  if (demux == nullptr) {
+    av_log_default_callback(avcl, level, format, args);
+    return;
+  }
+  if (level > av_log_get_level()) return;
+  char line[1024];
+  int printPrefix = 1;
+  av_log_format_line2(avcl, level, format, args, line, sizeof line, &printPrefix);
+  size_t length = strlen(line);
+  while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = '\0';
+  if (length == 0) return;
+  if (level <= AV_LOG_ERROR)
+    msg_Err(demux, "%s", line);
+  else if (level <= AV_LOG_WARNING)
+    msg_Warn(demux, "%s", line);
+  else
+    msg_Dbg(demux, "%s", line);
+}
+
+// Installed with the first open; FFmpeg's default is back when the plugin is unloaded, so that
+// FFmpeg never calls into a library that is gone.
+struct FfmpegLogRoute {
+  void install() {
+    std::call_once(once, [] { av_log_set_callback(ffmpegLog); });
+  }
+  ~FfmpegLogRoute() { av_log_set_callback(av_log_default_callback); }
+  std::once_flag once;
+};
+FfmpegLogRoute ffmpegLogRoute;
+
 std::string errorText(int err) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(err, buf, sizeof buf);
@@ -189,6 +245,7 @@ void updatePcr(demux_t* demux, Sys* sys) {
 int Demux(demux_t* demux) {
   auto* sys = reinterpret_cast<Sys*>(demux->p_sys);
   AVPacket* pkt = sys->pkt;
+  LogFor logFor(demux);
   int ret = av_read_frame(sys->ctx, pkt);
   if (ret == AVERROR(EAGAIN)) return VLC_DEMUXER_SUCCESS;
   if (ret < 0) {
@@ -234,6 +291,7 @@ int Control(demux_t* demux, int query, va_list args) {
     case DEMUX_SET_PAUSE_STATE: {
       bool paused = static_cast<bool>(va_arg(args, int));
       if (!sys->canPause) return VLC_EGENERIC;
+      LogFor logFor(demux);
       return (paused ? av_read_pause(sys->ctx) : av_read_play(sys->ctx)) < 0 ? VLC_EGENERIC
                                                                               : VLC_SUCCESS;
     }
@@ -254,6 +312,7 @@ int Control(demux_t* demux, int query, va_list args) {
 }
 
 void destroy(demux_t* demux, Sys* sys) {
+  LogFor logFor(demux);
   for (auto& t : sys->tracks)
     if (t.es != nullptr) es_out_Del(demux->out, t.es);
   if (sys->ctx != nullptr) {
@@ -287,6 +346,8 @@ int Open(vlc_object_t* obj) {
   sys->ctx->interrupt_callback.callback = interruptCallback;
   sys->ctx->interrupt_callback.opaque = sys;
 
+  ffmpegLogRoute.install();
+  LogFor logFor(demux);
   AVDictionary* opts = nullptr;
   // Without rtsp-tcp FFmpeg tries UDP first and falls back to TCP on its own.
   if (var_InheritBool(demux, "rtsp-tcp")) av_dict_set(&opts, "rtsp_transport", "tcp", 0);
@@ -300,7 +361,7 @@ int Open(vlc_object_t* obj) {
     sys->ctx = nullptr;
     av_packet_free(&sys->pkt);
     delete sys;
-    return VLC_EGENERIC;
+    return kEndSearch;
   }
 
   // Only recorded streams (with a known length) take PAUSE; live ones are not pausable.
@@ -324,12 +385,16 @@ int Open(vlc_object_t* obj) {
     msg_Err(demux, "RTSP: %s has no stream that can be played", printable(demux).c_str());
     destroy(demux, sys);
     demux->p_sys = nullptr;
-    return VLC_EGENERIC;
+    return kEndSearch;
   }
   demux->pf_demux = Demux;
   demux->pf_control = Control;
   return VLC_SUCCESS;
 }
+
+// The input tries plain access modules once every access-demux has failed; this one is tried
+// first among them and ends that search too.
+int RefuseAccess(vlc_object_t*) { return kEndSearch; }
 
 void Close(vlc_object_t* obj) {
   auto* demux = reinterpret_cast<demux_t*>(obj);
@@ -343,10 +408,14 @@ vlc_module_begin()
   set_description("RTSP access on FFmpeg's RTSP client")
   set_category(CAT_INPUT)
   set_subcategory(SUBCAT_INPUT_ACCESS)
-  // Above every other module that claims the scheme (realrtsp, live555 when present).
+  // Above every other module that claims the scheme (live555 when present).
   set_capability("access_demux", 1000)
   add_shortcut("rtsp", "rtsps")
   add_bool("rtsp-tcp", false, "Use RTP over RTSP (TCP)",
            "Carry the media interleaved on the RTSP connection instead of UDP.", true)
   set_callbacks(Open, Close)
+  add_submodule()
+    set_capability("access", 1000)
+    add_shortcut("rtsp", "rtsps")
+    set_callbacks(RefuseAccess, nullptr)
 vlc_module_end()

@@ -65,8 +65,9 @@ class BareView {
  public:
   // `width` 0: the size that the format callback is offered.
   BareView(const std::string& address, unsigned width, unsigned height) {
-    const char* args[] = {"--rtsp-tcp"};
-    instance_ = libvlc_new(1, args);
+    // As the layer makes its instances ("--no-lua" among them), so that only drawing differs.
+    const char* args[] = {"--rtsp-tcp", "--no-lua"};
+    instance_ = libvlc_new(2, args);
     libvlc_media_t* media = libvlc_media_new_location(instance_, address.c_str());
     for (const char* option : kMediaOptions) libvlc_media_add_option(media, option);
     player_ = libvlc_media_player_new_from_media(media);

@@ -10,7 +10,8 @@ void Layer::setContents(int width, int height, const std::uint32_t* pixels,
   contents_.pixels.resize(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     const auto* row = pixels + static_cast<std::size_t>(y) * strideInPixels;
-    std::copy(row, row + width, contents_.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    auto* out = contents_.pixels.data() + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x) out[x] = row[x] & 0x00ffffffu;
   }
   ++generation_;
 }

@@ -17,7 +17,8 @@ struct Image {
 
 class Layer {
  public:
-  // Replaces the contents with a copy of the given picture; any thread.
+  // Replaces the contents with a copy of the given picture, whose pixels' top byte (e.g. the
+  // alpha of libVLC's RV32) is not taken; any thread.
   void setContents(int width, int height, const std::uint32_t* pixels, std::size_t strideInPixels);
   void clearContents();
   Image contents() const;               // a copy; any thread

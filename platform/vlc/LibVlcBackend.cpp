@@ -9,7 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/dispatch/MainQueue.h"
 #include "platform/vlc/DelegateSlot.h"
 #include "platform/vlc/LibVlcLog.h"
 #include "platform/vlc/PluginPath.h"
@@ -21,35 +20,24 @@ namespace {
 // Receives libVLC's decoded pictures and hands each to the layer set at that moment.
 // libVLC's threads touch only this object and the layer, never a view.
 //
-// libVLC 3 sets the pictures up at the decoder's surface size (a 320x240 H.264 video comes as
-// 320x258) and scales the visible picture into it, without saying the visible size. That size
-// is asked of libVLC on the main queue (never from its own threads) once pictures come; libVLC
-// knows it a picture or two after its video output starts. From then on pictures are resampled
-// back to it.
-class FrameSink : public std::enable_shared_from_this<FrameSink> {
+// Pictures come at the video's visible size through our own memory output (vout/), which the
+// player's instance enables with kVisibleSizeOption; libVLC's own would offer the decoder's
+// padded surface (320x258 for a 320x240 H.264 video) with the picture scaled into it.
+class FrameSink {
  public:
-  explicit FrameSink(libvlc_media_player_t* player) : player_(player) {}
-
   // Main thread.
   void setLayer(std::shared_ptr<quartz::Layer> layer) {
     std::lock_guard lock(mutex_);
     layer_ = std::move(layer);  // once this returns, no frame reaches the previous layer
   }
 
-  // Any thread; after this no size query reaches the player.
-  void forgetPlayer() {
-    std::lock_guard lock(playerMutex_);
-    player_ = nullptr;
-  }
-
   static unsigned format(void** opaque, char* chroma, unsigned* width, unsigned* height,
                          unsigned* pitches, unsigned* lines) {
     return static_cast<FrameSink*>(*opaque)->configure(chroma, width, height, pitches, lines);
   }
-  static void cleanup(void* opaque) {}
+  static void cleanup(void*) {}
   static void* lock(void* opaque, void** planes) {
-    auto* self = static_cast<FrameSink*>(opaque);
-    planes[0] = self->buffer_.data();
+    planes[0] = static_cast<FrameSink*>(opaque)->buffer_.data();
     return nullptr;
   }
   static void unlock(void*, void*, void* const*) {}
@@ -65,6 +53,7 @@ class FrameSink : public std::enable_shared_from_this<FrameSink> {
                        [&](const char* h) { return std::memcmp(chroma, h, 4) == 0; });
   }
 
+  // libVLC's video output thread, before any picture of the new set-up is locked.
   unsigned configure(char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
                      unsigned* lines) {
     if (isHardwareChroma(chroma) || *width == 0 || *height == 0) return 0;
@@ -78,98 +67,20 @@ class FrameSink : public std::enable_shared_from_this<FrameSink> {
     height_ = static_cast<int>(*height);
     stride_ = stride;
     buffer_.assign(static_cast<std::size_t>(stride) * lines[0], 0);
-    // A new set-up (another media, another size): the visible size is to be learnt again, and
-    // answers to earlier queries no longer apply.
-    ++setup_;
-    visibleWidth_ = width_;
-    visibleHeight_ = height_;
-    sizeKnown_ = false;
-    queryPending_ = false;
-    queries_ = 0;
-    return 1;
+    return 1;  // one buffer, written by libVLC's converter between a lock and its display
   }
 
+  // The picture's one copy, into the layer (which drops RV32's alpha byte as it copies).
   void present() {
-    std::uint64_t askFor = 0;
-    {
-      std::lock_guard lock(mutex_);
-      if (!sizeKnown_ && !queryPending_ && queries_ < kMaxSizeQueries) {
-        queryPending_ = true;
-        ++queries_;
-        askFor = setup_;
-      }
-      draw();
-    }
-    if (askFor != 0) {
-      // Only queued: this thread must neither call libVLC nor wait for the main thread.
-      dispatch::mainQueue().async([weak = weak_from_this(), askFor] {
-        if (auto sink = weak.lock()) sink->queryVisibleSize(askFor);
-      });
-    }
-  }
-
-  // Main thread. Holds no lock that libVLC's threads take while it calls libVLC.
-  void queryVisibleSize(std::uint64_t setup) {
-    unsigned width = 0, height = 0;
-    bool answered = false;
-    {
-      std::lock_guard lock(playerMutex_);
-      if (!player_) return;  // the player is going: it draws no more
-      answered = libvlc_video_get_size(player_, 0, &width, &height) == 0;
-    }
     std::lock_guard lock(mutex_);
-    if (setup != setup_) return;  // a later set-up has its own query
-    queryPending_ = false;
-    // Not known yet (0x0 until the decoder has reported it). The visible picture lies within
-    // the surface; any other answer belongs to something else and is not taken.
-    if (!answered || width == 0 || height == 0 || width > static_cast<unsigned>(width_) ||
-        height > static_cast<unsigned>(height_))
-      return;
-    visibleWidth_ = static_cast<int>(width);
-    visibleHeight_ = static_cast<int>(height);
-    sizeKnown_ = true;
+    if (layer_) layer_->setContents(width_, height_, buffer_.data(), stride_);
   }
-
-  // Under mutex_.
-  void draw() {
-    if (!layer_) return;  // no drawable: the frame goes nowhere
-    // RV32 comes as 0xAARRGGBB with an opaque alpha; the layer holds 0x00RRGGBB.
-    if (visibleWidth_ == width_ && visibleHeight_ == height_) {
-      for (int y = 0; y < height_; ++y) {
-        auto* row = buffer_.data() + static_cast<std::size_t>(y) * stride_;
-        for (int x = 0; x < width_; ++x) row[x] &= 0x00ffffffu;
-      }
-      layer_->setContents(width_, height_, buffer_.data(), stride_);
-      return;
-    }
-    // Nearest neighbour, from the surface's size back to the visible size.
-    visible_.resize(static_cast<std::size_t>(visibleWidth_) * visibleHeight_);
-    for (int y = 0; y < visibleHeight_; ++y) {
-      const auto* source =
-          buffer_.data() + static_cast<std::size_t>(y) * height_ / visibleHeight_ * stride_;
-      auto* row = visible_.data() + static_cast<std::size_t>(y) * visibleWidth_;
-      for (int x = 0; x < visibleWidth_; ++x)
-        row[x] = source[static_cast<std::size_t>(x) * width_ / visibleWidth_] & 0x00ffffffu;
-    }
-    layer_->setContents(visibleWidth_, visibleHeight_, visible_.data(), visibleWidth_);
-  }
-
-  // A stream whose size libVLC never learns is not asked about at every picture forever.
-  static constexpr int kMaxSizeQueries = 50;
 
   std::mutex mutex_;  // libVLC's threads and the main thread; never held while calling libVLC
   std::shared_ptr<quartz::Layer> layer_;
-  int width_ = 0, height_ = 0;  // the surface libVLC draws into
+  int width_ = 0, height_ = 0;
   std::size_t stride_ = 0;
-  std::vector<std::uint32_t> buffer_;
-  std::uint64_t setup_ = 0;  // counts set-ups; a query answers for the one it was made in
-  int visibleWidth_ = 0, visibleHeight_ = 0;  // the surface's size until libVLC tells
-  bool sizeKnown_ = false, queryPending_ = false;
-  int queries_ = 0;
-  std::vector<std::uint32_t> visible_;
-
-  std::mutex playerMutex_;  // never taken by libVLC's threads
-  libvlc_media_player_t* player_;
+  std::vector<std::uint32_t> buffer_;  // written by libVLC's converter between lock and display
 };
 
 class LibVlcMedia : public MediaBackend {
@@ -195,7 +106,7 @@ class LibVlcPlayer : public PlayerBackend {
   LibVlcPlayer(libvlc_instance_t* instance, libvlc_media_player_t* player)
       : instance_(instance),
         player_(player),
-        sink_(std::make_shared<FrameSink>(player)),
+        sink_(std::make_unique<FrameSink>()),
         delegate_(this) {
     // Once per player: libVLC ignores callbacks changed while it plays.
     libvlc_video_set_callbacks(player_, &FrameSink::lock, &FrameSink::unlock, &FrameSink::display,
@@ -209,7 +120,6 @@ class LibVlcPlayer : public PlayerBackend {
     // Detaching waits for a notification in flight; stopping joins the playback threads.
     libvlc_event_detach(libvlc_media_player_event_manager(player_), libvlc_MediaPlayerTimeChanged,
                         &LibVlcPlayer::onTimeChanged, &delegate_);
-    sink_->forgetPlayer();  // a size query still queued finds no player
     libvlc_media_player_stop(player_);
     libvlc_media_player_release(player_);
     libvlc_release(instance_);
@@ -243,15 +153,21 @@ class LibVlcPlayer : public PlayerBackend {
 
   libvlc_instance_t* instance_;
   libvlc_media_player_t* player_;
-  std::shared_ptr<FrameSink> sink_;
+  std::unique_ptr<FrameSink> sink_;
   DelegateSlot delegate_;
 };
+
+// Enables our memory output at the visible size (declared by the plugin in vout/).
+constexpr const char* kVisibleSizeOption = "--vmem-visible";
 
 // libVLC loads its plugins with the first instance and unloads them with the last. One idle
 // instance, kept for the life of the process, loads them once: later instances start in a few
 // ms, and memory that plugins hold in their statics stays reachable (no false leak reports).
 // An instance without an interface runs no thread.
-void keepPluginsLoaded();
+// Returns whether the loaded plugins declare kVisibleSizeOption: libVLC refuses an instance
+// given an option that no plugin declares (our plugin missing, or plugins loaded before our
+// directory was on the search path).
+bool keepPluginsLoaded();
 
 }  // namespace
 
@@ -259,25 +175,31 @@ void keepPluginsLoaded();
 libvlc_instance_t* pluginAnchor = nullptr;
 
 namespace {
-void keepPluginsLoaded() {
+bool keepPluginsLoaded() {
   static std::once_flag once;
+  static bool visibleSize = false;
   std::call_once(once, [] {
-    pluginAnchor = libvlc_new(0, nullptr);
+    const char* const argv[] = {kVisibleSizeOption};
+    pluginAnchor = libvlc_new(1, argv);
+    visibleSize = pluginAnchor != nullptr;
+    if (!pluginAnchor) pluginAnchor = libvlc_new(0, nullptr);
     if (pluginAnchor) routeLibVlcLog(pluginAnchor, 0);
   });
+  return visibleSize;
 }
 }  // namespace
 
 std::unique_ptr<PlayerBackend> LibVlcBackend::createPlayer(
     const std::optional<std::vector<std::string>>& options) {
   preparePluginSearchPath();
-  keepPluginsLoaded();
+  const bool visibleSize = keepPluginsLoaded();
   // Ahead of the caller's options, which may say otherwise. libVLC's Lua playlist scripts look
   // at every HTTP address with patterns that take quadratic time on a long one, holding the
   // main thread in the stop or media change that waits for them; a stream player needs none.
   std::vector<const char*> argv{"--no-lua"};
   if (options)
     for (const auto& option : *options) argv.push_back(option.c_str());
+  if (visibleSize) argv.push_back(kVisibleSizeOption);
   libvlc_instance_t* instance =
       libvlc_new(static_cast<int>(argv.size()), argv.data());
   if (!instance) return nullptr;

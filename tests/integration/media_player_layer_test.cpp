@@ -1,8 +1,11 @@
 // The media-player layer on real libVLC, playing the test clip served on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <vlc/vlc.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/vlc/Backend.h"
@@ -57,24 +60,35 @@ class MediaPlayerLayerTest : public ::testing::Test {
     return testsupport::waitForFrames(layer, count, timeout);
   }
 
-  // Runs until the layer holds a picture of the given size, giving up `within` pictures from
-  // now. libVLC sets pictures up at its decoder's padded size and tells the visible size only
-  // a few pictures later.
-  static ::testing::AssertionResult waitForPictureOfSize(const quartz::Layer& layer, int width,
-                                                         int height, std::uint64_t within = 25) {
-    const auto limit = layer.contentsGeneration() + within;
-    dispatch::mainQueue().runUntil(
-        [&] {
-          const auto image = layer.contents();
-          return (image.width == width && image.height == height) ||
-                 layer.contentsGeneration() >= limit;
-        },
-        30s);
-    const auto image = layer.contents();
-    if (image.width == width && image.height == height) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pictures are " << image.width << "x" << image.height << ", not " << width << "x"
-           << height;
+  // The sizes of pictures that the layer shows until it has had `count` more than `from`,
+  // read as soon as the layer has a new one, looking every millisecond: a picture of the
+  // 25 fps clip stays 40 ms, so the first one read is the first one shown unless the machine
+  // stalls, and every one read is one that was shown.
+  static std::vector<std::pair<int, int>> picturesShown(const quartz::Layer& layer,
+                                                        std::uint64_t from, std::uint64_t count) {
+    std::vector<std::pair<int, int>> sizes;
+    std::uint64_t read = from;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto now = layer.contentsGeneration();
+      if (now > read) {
+        const auto image = layer.contents();
+        sizes.emplace_back(image.width, image.height);
+        read = now;
+      }
+      if (now >= from + count) break;
+      std::this_thread::sleep_for(1ms);
+    }
+    return sizes;
+  }
+
+  // Every picture from the first on has the given size.
+  static void expectFirstPicturesOfSize(const quartz::Layer& layer, std::uint64_t from, int width,
+                                        int height) {
+    const auto sizes = picturesShown(layer, from, 5);
+    ASSERT_FALSE(sizes.empty()) << "no picture";
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+      EXPECT_EQ(sizes[i], std::make_pair(width, height)) << "picture read " << i;
   }
 
   // The next `count` fresh pictures all have the given size and are pictures of `source`.
@@ -99,10 +113,9 @@ TEST_F(MediaPlayerLayerTest, FramesReachTheDrawableLayerAndAreNotBlack) {
   auto view = std::make_shared<uikit::View>();
   auto player = playing(clipAddress(), view);
   ASSERT_TRUE(player);
-  ASSERT_TRUE(waitForFrames(*view->layer(), 1));
   // The video's own size (not the decoder's 320x258 surface, which would stretch the picture).
-  ASSERT_TRUE(waitForPictureOfSize(*view->layer(), testsupport::kTestClipWidth,
-                                   testsupport::kTestClipHeight));
+  expectFirstPicturesOfSize(*view->layer(), 0, testsupport::kTestClipWidth,
+                            testsupport::kTestClipHeight);
   expectFreshPicturesOfSize(*view->layer(), testsupport::kTestClipWidth,
                             testsupport::kTestClipHeight, *clip);
   EXPECT_TRUE(player->hasVideoOut());
@@ -211,32 +224,99 @@ TEST_F(MediaPlayerLayerTest, ANewMediaOfAnotherSizeIsDrawnAtItsOwnSize) {
   auto view = std::make_shared<uikit::View>();
   auto player = playing(clipAddress(), view);
   ASSERT_TRUE(player);
-  ASSERT_TRUE(waitForFrames(*view->layer(), 1));
-  ASSERT_TRUE(waitForPictureOfSize(*view->layer(), testsupport::kTestClipWidth,
-                                   testsupport::kTestClipHeight));
+  expectFirstPicturesOfSize(*view->layer(), 0, testsupport::kTestClipWidth,
+                            testsupport::kTestClipHeight);
 
   player->setMedia(Media::mediaWithURL(
       *foundation::URL::fromString(server.urlFor(small.filename().string()))));
   const auto before = view->layer()->contentsGeneration();
   player->play();
-  ASSERT_TRUE(waitForFrames(*view->layer(), before + 1));
-  EXPECT_TRUE(waitForPictureOfSize(*view->layer(), 160, 120));
+  expectFirstPicturesOfSize(*view->layer(), before, 160, 120);
   expectFreshPicturesOfSize(*view->layer(), 160, 120, small);
 }
 
-// The player goes while its question about the picture size still waits on the main queue.
-TEST_F(MediaPlayerLayerTest, PlayerDestroyedBeforeItsSizeQueryRuns) {
+// Sizes whose decoder surface is larger than the picture (H.264 codes whole 16x16 blocks and
+// libVLC adds rows of its own), so that libVLC's own memory output would offer the surface.
+struct ClipSize {
+  int width, height;
+};
+class PictureSizeTest : public MediaPlayerLayerTest,
+                        public ::testing::WithParamInterface<ClipSize> {};
+
+TEST_P(PictureSizeTest, EveryPictureHasTheVideosVisibleSizeFromTheFirstOn) {
+  const auto [width, height] = GetParam();
+  const auto clip = testsupport::testClip(width, height);
   auto view = std::make_shared<uikit::View>();
-  auto player = playing(clipAddress(), view);
+  auto player = playing(server.urlFor(clip.filename().string()), view);
   ASSERT_TRUE(player);
-  // Without running the main queue: the first picture queues the query.
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (dispatch::mainQueue().pendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(5ms);
-  ASSERT_GT(dispatch::mainQueue().pendingCount(), 0u);
-  player.reset();
-  EXPECT_GT(dispatch::mainQueue().drain(), 0u);  // the query runs and finds no player
-  EXPECT_GE(view->layer()->contentsGeneration(), 1u);
+  expectFirstPicturesOfSize(*view->layer(), 0, width, height);
+  expectFreshPicturesOfSize(*view->layer(), width, height, clip);  // the clip, unstretched
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PictureSizeTest,
+                         ::testing::Values(ClipSize{320, 240}, ClipSize{400, 226},
+                                           ClipSize{1280, 720}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
+
+// A bare libVLC player in the same process, with video callbacks of its own, keeps libVLC's
+// own memory output (offered the decoder's surface size) while a layer player plays beside it.
+TEST_F(MediaPlayerLayerTest, BareLibVlcPlayerBesideALayerPlayerKeepsLibVlcsOwnOutput) {
+  auto view = std::make_shared<uikit::View>();
+  auto player = playing(clipAddress(), view);  // loads our plugins first
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(waitForFrames(*view->layer(), 1));
+
+  struct Bare {
+    std::mutex mutex;
+    unsigned offeredWidth = 0, offeredHeight = 0;
+    std::vector<std::uint32_t> buffer;
+    std::atomic<int> shown{0};
+  } bare;
+  libvlc_instance_t* instance = libvlc_new(0, nullptr);
+  ASSERT_TRUE(instance);
+  libvlc_media_t* media = libvlc_media_new_location(instance, clipAddress().c_str());
+  libvlc_media_player_t* barePlayer = libvlc_media_player_new_from_media(media);
+  libvlc_media_release(media);
+  libvlc_video_set_callbacks(
+      barePlayer,
+      [](void* opaque, void** planes) -> void* {
+        planes[0] = static_cast<Bare*>(opaque)->buffer.data();
+        return nullptr;
+      },
+      nullptr, [](void* opaque, void*) { ++static_cast<Bare*>(opaque)->shown; }, &bare);
+  libvlc_video_set_format_callbacks(
+      barePlayer,
+      [](void** opaque, char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
+         unsigned* lines) -> unsigned {
+        auto* self = static_cast<Bare*>(*opaque);
+        std::lock_guard lock(self->mutex);
+        self->offeredWidth = *width;
+        self->offeredHeight = *height;
+        std::memcpy(chroma, "RV32", 4);
+        pitches[0] = (*width + 15) / 16 * 16 * 4;
+        lines[0] = (*height + 15) / 16 * 16;
+        self->buffer.assign(std::size_t{pitches[0] / 4} * lines[0], 0);
+        return 1;
+      },
+      nullptr);
+  libvlc_media_player_play(barePlayer);
+  const auto before = view->layer()->contentsGeneration();
+  EXPECT_TRUE(dispatch::mainQueue().runUntil([&] { return bare.shown >= 3; }, 30s));
+  libvlc_media_player_stop(barePlayer);
+  libvlc_media_player_release(barePlayer);
+  libvlc_release(instance);
+  {
+    std::lock_guard lock(bare.mutex);
+    EXPECT_EQ(bare.offeredWidth, static_cast<unsigned>(testsupport::kTestClipWidth));
+    EXPECT_GT(bare.offeredHeight, static_cast<unsigned>(testsupport::kTestClipHeight));
+  }
+  // The layer player drew on at the visible size meanwhile.
+  EXPECT_GT(view->layer()->contentsGeneration(), before);
+  expectFreshPicturesOfSize(*view->layer(), testsupport::kTestClipWidth,
+                            testsupport::kTestClipHeight, *clip);
 }
 
 // Players made and dropped in numbers, some while drawing, leave no libVLC thread behind.

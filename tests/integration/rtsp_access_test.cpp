@@ -286,15 +286,10 @@ TEST_F(RtspTest, NetworkCachingIsTheBufferingDelay) {
                        {":network-caching=" + std::to_string(caching)});
     ASSERT_TRUE(player);
     ASSERT_TRUE(waitForFrames(*view->layer(), 1));
-    // The first picture comes at the decoder's padded size and is drawn again at the video's
-    // own once libVLC knows it; only a new picture counts as a move.
-    ASSERT_TRUE(dispatch::mainQueue().runUntil(
-        [&] {
-          const auto image = view->layer()->contents();
-          return image.width == testsupport::kTestClipWidth &&
-                 image.height == testsupport::kTestClipHeight;
-        },
-        5s));
+    // Already at the video's own size.
+    const auto image = view->layer()->contents();
+    EXPECT_EQ(image.width, testsupport::kTestClipWidth);
+    EXPECT_EQ(image.height, testsupport::kTestClipHeight);
     const auto first = view->layer()->contents().pixels;
     const bool moved = dispatch::mainQueue().runUntil(
         [&] { return view->layer()->contents().pixels != first; }, moves ? 5s : 1500ms);

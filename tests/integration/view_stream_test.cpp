@@ -89,7 +89,7 @@ TEST_F(ViewStreamTest, PlaysTheStreamIntoItsDrawableAndTheCheckFindsVideo) {
   EXPECT_EQ(server.requestCount(), requests);
   EXPECT_TRUE(view->mediaPlayer->isPlaying());
   EXPECT_GT(layer.contentsGeneration(), 3u);
-  // By now libVLC has told the video's size: pictures are drawn at it, unstretched.
+  // Pictures are drawn at the video's own size, unstretched.
   const auto image = layer.contents();
   EXPECT_EQ(image.width, testsupport::kTestClipWidth);
   EXPECT_EQ(image.height, testsupport::kTestClipHeight);

@@ -71,6 +71,9 @@ void RtspServer::start(std::chrono::milliseconds timeout) {
                                    options_.audio,
                                    "--duration",
                                    std::to_string(options_.durationSeconds),
+                                   "--size",
+                                   std::to_string(options_.width) + "x" +
+                                       std::to_string(options_.height),
                                    "--lifetime",
                                    std::to_string(options_.lifetime.count())};
   if (options_.auth != "none")

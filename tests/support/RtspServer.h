@@ -1,8 +1,8 @@
 #pragma once
 // GStreamer's RTSP server (tests/fixtures/rtsp_server.py, run with Debian's /usr/bin/python3)
 // on 127.0.0.1, on a port that the server picks when it starts. It serves one mount, "/stream",
-// with a 320x240 25 fps clip of ffmpeg's testsrc2 pattern (never black) in the chosen codecs,
-// made once per build directory under QUILLORA_TEST_WORK_DIR.
+// with a 25 fps clip (320x240 unless asked otherwise) of ffmpeg's testsrc2 pattern (never black)
+// in the chosen codecs, made once per build directory under QUILLORA_TEST_WORK_DIR.
 //
 // Bounded in time: start() gives up after its timeout, the server quits by itself after its
 // lifetime, and when this object (or the whole test process) goes away.
@@ -27,6 +27,7 @@ class RtspServer {
     std::string video = "h264";  // h264, h265, mjpeg, mpeg4, none
     std::string audio = "none";  // aac, alaw, mulaw, none
     int durationSeconds = 30;
+    int width = 320, height = 240;  // of the video
     std::chrono::seconds lifetime{180};
     // Who may watch: "none" (anyone), or only `user` with `password` by "basic" or "digest"
     // authentication.

@@ -99,6 +99,13 @@ char AppProcess::state() const {
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
+bool AppProcess::blocks(int sig) const {
+  std::istringstream status(readFile("/proc/" + std::to_string(pid_) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+  return false;
+}
+
 std::string AppProcess::standardOutput() const { return readFile(bundleDir_ / "stdout.txt"); }
 std::string AppProcess::standardError() const { return readFile(bundleDir_ / "stderr.txt"); }
 

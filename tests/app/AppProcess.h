@@ -27,6 +27,9 @@ class AppProcess {
   bool running() const;
   // The state letter of /proc/<pid>/stat ('T' while stopped), or '?'.
   char state() const;
+  // Whether the application's main thread blocks `sig`, as it does once it handles it (before,
+  // the signal's default action applies; SIGTSTP is even dropped in an orphaned process group).
+  bool blocks(int sig) const;
 
   std::string standardOutput() const;
   std::string standardError() const;

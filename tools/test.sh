@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: once under AddressSanitizer + UndefinedBehaviorSanitizer
-# (unit, integration and end-to-end tests), once under ThreadSanitizer (unit tests).
+# Builds and runs the whole test suite (unit, integration and end-to-end tests): once under
+# AddressSanitizer + UndefinedBehaviorSanitizer, once under ThreadSanitizer.
 # Usage: tools/test.sh [preset ...]   (default: asan tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,8 +14,6 @@ for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset: test"
-  filter=()
-  # ThreadSanitizer runs the unit tests; libVLC's own threads are covered by the asan run.
-  [ "$preset" = tsan ] && filter=(-L unit)
-  ctest --preset "$preset" -j "$jobs" "${filter[@]}" --timeout 300
+  # Tests that play real-time streams run one at a time (a CTest lock), beside the others.
+  ctest --preset "$preset" -j "$jobs" --timeout 300
 done

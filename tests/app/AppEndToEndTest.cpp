@@ -97,7 +97,9 @@ TEST(AppEndToEndTest, PlaysALoopbackStreamIntoTheWindowAndEndsCleanlyOnSIGTERM) 
   const auto png = app.bundleDir() / "window.png";
   app.start({"--window-snapshot=" + png.string()});
 
-  // Long enough for the connection, the first frames and a check of the video output.
+  // From launch on, long enough for the connection, the first frames and a check of the video
+  // output (and a reload or two, should the first attempt's video come after its check).
+  ASSERT_TRUE(eventually([&] { return app.running() && app.blocks(SIGTERM); }, 20s));
   std::this_thread::sleep_for(4s);
   ASSERT_TRUE(app.running()) << app.standardError();
   app.signal(SIGTERM);

@@ -124,6 +124,18 @@ bool AppProcess::signalPending(int sig) const {
   return false;
 }
 
+bool AppProcess::blocks(int sig) const {
+  // Until it runs the application, the child has the mask it was forked with (ThreadSanitizer
+  // forks with every signal blocked).
+  std::error_code ec;
+  const auto proc = "/proc/" + std::to_string(pid_);
+  if (fs::read_symlink(proc + "/exe", ec) != bundleDir_ / "Quillora") return false;
+  std::istringstream status(readFile(proc + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+  return false;
+}
+
 std::string AppProcess::standardOutput() const { return readFile(bundleDir_ / "stdout.txt"); }
 std::string AppProcess::standardError() const { return readFile(bundleDir_ / "stderr.txt"); }
 

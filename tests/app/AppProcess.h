@@ -34,6 +34,9 @@ class AppProcess {
   char state() const;
   // Whether a signal sent to the process is pending there, not yet taken (nor discarded).
   bool signalPending(int sig) const;
+  // Whether the application's main thread blocks `sig`, as it does once it handles it (before,
+  // the signal's default action applies; SIGTSTP is even dropped in an orphaned process group).
+  bool blocks(int sig) const;
 
   std::string standardOutput() const;
   std::string standardError() const;

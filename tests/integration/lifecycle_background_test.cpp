@@ -11,6 +11,7 @@
 #include "platform/modules/ModuleContext.h"
 #include "platform/uikit/Application.h"
 #include "platform/vlc/Backend.h"
+#include "tests/support/FrameWait.h"
 #include "tests/support/HttpStreamServer.h"
 #include "tests/support/TestClip.h"
 
@@ -48,6 +49,13 @@ class LifecycleIntegrationTest : public ::testing::Test {
   bool waitForFramesPast(std::uint64_t generationBefore, int frames = 3) {
     return mainQueue().runUntil([&] { return generation() >= generationBefore + frames; }, 15s);
   }
+  // Until an attempt of the view outlives its video check and draws (earlier attempts whose
+  // video came after their check are reloaded).
+  bool waitForPlaybackPastCheck() {
+    return testsupport::waitForPlaybackPastCheck(
+        *view->videoView->layer(),
+        [&] { return view->mediaPlayer ? view->mediaPlayer->media().get() : nullptr; }, 30s);
+  }
   static void post(const char* name) { NotificationCenter::defaultCenter().post(name); }
 
   // Enters the background, stays away `away` on the wall clock and comes back.
@@ -78,7 +86,7 @@ TEST_F(LifecycleIntegrationTest, QuickReturnPlaysOnAndLongAbsenceLoadsAfresh) {
   view->currentURL = platform::foundation::URL::fromString(address);
   view->loadMedia(*view->currentURL, true);
   ASSERT_TRUE(view->mediaPlayer);
-  ASSERT_TRUE(waitForFramesPast(0));
+  ASSERT_TRUE(waitForPlaybackPastCheck());
   const auto firstMedia = view->mediaPlayer->media();
   const auto requestsBefore = server.requestCount();
 
@@ -89,11 +97,11 @@ TEST_F(LifecycleIntegrationTest, QuickReturnPlaysOnAndLongAbsenceLoadsAfresh) {
 
   tripAway(3s + 500ms);
   EXPECT_NE(view->mediaPlayer->media(), firstMedia) << "loaded afresh";
-  ASSERT_TRUE(waitForFramesPast(generation()));
+  ASSERT_TRUE(waitForPlaybackPastCheck());
   EXPECT_TRUE(testsupport::isNotBlack(view->videoView->layer()->contents()));
   EXPECT_GT(server.requestCount(), requestsBefore) << "the stream was requested again";
 
-  // The resume check after the reload's start finds video and reloads nothing more.
+  // Once a check has found video, nothing more is reloaded.
   const auto media = view->mediaPlayer->media();
   mainQueue().runFor(1200ms);
   EXPECT_EQ(view->mediaPlayer->media(), media);

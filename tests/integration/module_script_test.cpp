@@ -50,7 +50,8 @@ TEST(ModuleScriptTest, ScriptPlaysALoopbackStreamAndRetryLoadsItAgain) {
   // No "--rtsp-tcp" here: the plain player options of this libVLC.
   const auto address = server.urlFor(clip.filename().string());
   EXPECT_TRUE(bridge->setProperties(tag, {{"initOptions", json::array()}, {"url", address}, {"paused", false}}).empty());
-  ASSERT_TRUE(mainQueue().runUntil([&] { return layer.contentsGeneration() >= 3; }, 15s));
+  // Across reloads: an attempt whose video comes after the view's check draws nothing.
+  ASSERT_TRUE(mainQueue().runUntil([&] { return layer.contentsGeneration() >= 3; }, 30s));
   EXPECT_TRUE(testsupport::isNotBlack(layer.contents()));
   ASSERT_TRUE(view->mediaPlayer);
   EXPECT_EQ(view->currentURL->absoluteString(), address);
@@ -66,7 +67,7 @@ TEST(ModuleScriptTest, ScriptPlaysALoopbackStreamAndRetryLoadsItAgain) {
   ASSERT_TRUE(mainQueue().runUntil([&] { return view->mediaPlayer->media() != mediaBefore; }, 5s));
   EXPECT_GT(view->resumeAttemptID, attemptBefore);
   const auto generationAfterReload = layer.contentsGeneration();
-  ASSERT_TRUE(mainQueue().runUntil([&] { return layer.contentsGeneration() >= generationAfterReload + 3; }, 15s));
+  ASSERT_TRUE(mainQueue().runUntil([&] { return layer.contentsGeneration() >= generationAfterReload + 3; }, 30s));
   EXPECT_TRUE(testsupport::isNotBlack(layer.contents()));
   EXPECT_GT(server.requestCount(), requestsBefore) << "the stream was fetched again";
   EXPECT_TRUE(errors.empty());

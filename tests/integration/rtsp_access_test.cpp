@@ -154,7 +154,10 @@ TEST_F(RtspTest, ViewWithDefaultOptionsPlaysFromTcpOnlyServer) {
 
   view->updateURL(server.url());
   const auto& layer = *view->videoView->layer();
-  ASSERT_TRUE(waitForFrames(layer, 5));
+  // Attempts whose video comes after the view's check are reloaded (the first one, loading
+  // libVLC's decoders, may be slow); the one that outlives its check plays.
+  ASSERT_TRUE(testsupport::waitForPlaybackPastCheck(
+      layer, [&] { return view->mediaPlayer ? view->mediaPlayer->media().get() : nullptr; }, 30s));
   EXPECT_TRUE(showsStream(layer, server.videoClip()));
   ASSERT_TRUE(view->mediaPlayer);
   EXPECT_TRUE(view->mediaPlayer->hasVideoOut());

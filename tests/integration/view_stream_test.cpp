@@ -8,6 +8,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/modules/ModuleContext.h"
 #include "platform/vlc/Backend.h"
+#include "tests/support/FrameWait.h"
 #include "tests/support/HttpStreamServer.h"
 #include "tests/support/PictureCheck.h"
 #include "tests/support/TestClip.h"
@@ -45,15 +46,19 @@ class ViewStreamTest : public ::testing::Test {
     view->loadMedia(url, true);
   }
 
+  const vlc::Media* currentMedia() const {
+    return view->mediaPlayer ? view->mediaPlayer->media().get() : nullptr;
+  }
+
   // Runs the main queue for `duration`, noting when the player's media changes (each load sets
   // a new one). Answers the times of the changes, from the start of the run.
   std::vector<std::chrono::duration<double>> loadsDuring(std::chrono::milliseconds duration) {
     std::vector<std::chrono::duration<double>> loads;
     const auto start = std::chrono::steady_clock::now();
-    const vlc::Media* seen = view->mediaPlayer ? view->mediaPlayer->media().get() : nullptr;
+    const vlc::Media* seen = currentMedia();
     dispatch::mainQueue().runUntil(
         [&] {
-          const vlc::Media* now = view->mediaPlayer ? view->mediaPlayer->media().get() : nullptr;
+          const vlc::Media* now = currentMedia();
           if (now != seen) loads.push_back(std::chrono::steady_clock::now() - start);
           seen = now;
           return false;
@@ -71,19 +76,16 @@ class ViewStreamTest : public ::testing::Test {
 std::filesystem::path* ViewStreamTest::clip = nullptr;
 
 TEST_F(ViewStreamTest, PlaysTheStreamIntoItsDrawableAndTheCheckFindsVideo) {
-#if defined(__SANITIZE_THREAD__)
-  // There libVLC takes about as long as the check's 0.7 s from play to video output, so the
-  // view rightly reloads; the ASan and plain builds run this test.
-  GTEST_SKIP() << "libVLC is too slow under ThreadSanitizer for the 0.7 s check";
-#endif
   load(server.urlFor(clip->filename().string()));
   const auto& layer = *view->videoView->layer();
-  ASSERT_TRUE(dispatch::mainQueue().runUntil([&] { return layer.contentsGeneration() >= 3; }, 30s));
+  // The first attempt loads libVLC's decoders; on a loaded machine its video may come after the
+  // check, which then rightly reloads. An attempt that outlives its check had video there.
+  ASSERT_TRUE(testsupport::waitForPlaybackPastCheck(layer, [&] { return currentMedia(); }, 30s));
   EXPECT_TRUE(testsupport::isNotBlack(layer.contents()));
   ASSERT_TRUE(view->mediaPlayer);
   EXPECT_TRUE(view->mediaPlayer->hasVideoOut());
 
-  // Well past the check 0.8 s after the load: it found video, so nothing was loaded again.
+  // From here on the check found video: nothing is loaded again.
   const int requests = server.requestCount();
   EXPECT_TRUE(loadsDuring(1500ms).empty());
   EXPECT_EQ(server.requestCount(), requests);

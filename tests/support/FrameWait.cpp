@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 
+#include <chrono>
+
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/URL.h"
 #include "platform/vlc/Media.h"
@@ -27,6 +29,26 @@ std::shared_ptr<vlc::MediaPlayer> startPlayer(const std::string& address,
 bool waitForFrames(const quartz::Layer& layer, std::uint64_t count, dispatch::Duration timeout) {
   return dispatch::mainQueue().runUntil([&] { return layer.contentsGeneration() >= count; },
                                         timeout);
+}
+
+bool waitForPlaybackPastCheck(const quartz::Layer& layer,
+                              const std::function<const void*()>& currentMedia,
+                              dispatch::Duration timeout, dispatch::Duration settle) {
+  const void* media = currentMedia();
+  auto since = std::chrono::steady_clock::now();
+  auto generation = layer.contentsGeneration();
+  return dispatch::mainQueue().runUntil(
+      [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (currentMedia() != media) {
+          media = currentMedia();
+          since = now;
+          generation = layer.contentsGeneration();
+          return false;
+        }
+        return media != nullptr && now - since >= settle && layer.contentsGeneration() > generation;
+      },
+      timeout);
 }
 
 int threadCount() {

@@ -7,8 +7,15 @@
 // refuses the init options.
 // waitForFrames(): runs the main queue until the layer has received `count` pictures in all;
 // false when `timeout` (real time) passes first.
+// waitForPlaybackPastCheck(): runs the main queue until a player view's attempt has outlived
+// its video check and draws: the media that `currentMedia` answers (a load sets a new one) has
+// stayed in place for `settle` and the layer received a picture meanwhile. A view whose video
+// comes later than the check reloads; on a slow machine several attempts may go so, and only
+// the one that survives its check shows that the check found video. False when `timeout` (real
+// time) passes first.
 // threadCount(): the threads of this process now.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +33,11 @@ std::shared_ptr<platform::vlc::MediaPlayer> startPlayer(
 
 bool waitForFrames(const platform::quartz::Layer& layer, std::uint64_t count,
                    platform::dispatch::Duration timeout);
+
+bool waitForPlaybackPastCheck(const platform::quartz::Layer& layer,
+                              const std::function<const void*()>& currentMedia,
+                              platform::dispatch::Duration timeout,
+                              platform::dispatch::Duration settle = std::chrono::milliseconds(1200));
 
 int threadCount();
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppProcess.h"
+#include "AppScene.h"
 #include "platform/uikit/PNGWriter.h"
 #include "tests/support/PictureCheck.h"
 #include "tests/support/HttpStreamServer.h"
@@ -25,32 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path testDirectory() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  // Named after the test and emptied first, so a run leaves one directory per test to look into.
-  const auto dir = fs::path(QUILLORA_TEST_WORK_DIR) / (std::string("app-") + info->name());
-  fs::remove_all(dir);
-  return dir;
-}
-
-bool exitedWithZero(const std::optional<int>& status) {
-  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-}
-
 // The player view sits at (0, 0), 390 x 260, across the top of the window (as tools/run-app.sh
 // places it); the rest of the window is the white root view. The 320x240 video is fitted into
 // it, scaled up and centred.
 const auto kPlayerFrame = platform::uikit::makeRect(0, 0, 390, 260);
-
-std::string playerBundle(const std::string& address) {
-  const nlohmann::json scene = {
-      {"components",
-       {{"main",
-         {{{"module", "RuveDirEvavod"},
-           {"frame", {kPlayerFrame.origin.x, kPlayerFrame.origin.y, kPlayerFrame.size.width, kPlayerFrame.size.height}},
-           {"props", {{"url", address}, {"paused", false}}}}}}}}};
-  return scene.dump();
-}
 
 // Many player views in a 4-column grid, each with its own address from the list, in turn.
 std::string gridBundle(int views, const std::vector<std::string>& addresses) {
@@ -92,8 +71,10 @@ int wholeTrips(const std::vector<std::string>& names) {
 TEST(AppEndToEndTest, PlaysALoopbackStreamIntoTheWindowAndEndsCleanlyOnSIGTERM) {
   testsupport::RtspServer server;
   server.start();
-  AppProcess app(testDirectory());
-  app.writeBundle(playerBundle(server.url()));
+  AppProcess app(testDirectory("app-"));
+  app.writeBundle(playerBundle(server.url(),
+                                kPlayerFrame.origin.x, kPlayerFrame.origin.y,
+                                kPlayerFrame.size.width, kPlayerFrame.size.height));
   const auto png = app.bundleDir() / "window.png";
   app.start({"--window-snapshot=" + png.string()});
 
@@ -120,7 +101,7 @@ TEST(AppEndToEndTest, PlaysALoopbackStreamIntoTheWindowAndEndsCleanlyOnSIGTERM) 
 TEST(AppEndToEndTest, WithoutABundleItReportsOneErrorAndKeepsRunningUntilAskedToEnd) {
   for (const int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(sig));
-    AppProcess app(testDirectory());
+    AppProcess app(testDirectory("app-"));
     app.start();
     EXPECT_TRUE(eventually([&] { return !app.errorLines().empty(); }, 20s)) << app.standardError();
     std::this_thread::sleep_for(300ms);
@@ -132,7 +113,7 @@ TEST(AppEndToEndTest, WithoutABundleItReportsOneErrorAndKeepsRunningUntilAskedTo
 }
 
 TEST(AppEndToEndTest, ALinkOnTheCommandLineReachesTheScript) {
-  AppProcess app(testDirectory());
+  AppProcess app(testDirectory("app-"));
   app.writeBundle(R"({"components":{"main":[]}})");
   app.start({"quillora://open/cam?id=7"});
   const std::string expected = R"({"event":"url","url":"quillora://open/cam?id=7","via":"openURL"})";
@@ -144,7 +125,7 @@ TEST(AppEndToEndTest, ALinkOnTheCommandLineReachesTheScript) {
 }
 
 TEST(AppEndToEndTest, StoppedAndContinuedItGoesOnRunning) {
-  AppProcess app(testDirectory());
+  AppProcess app(testDirectory("app-"));
   app.writeBundle(R"({"components":{"main":[]}})");
   app.start();
   // Past the launch: before it the signals are not the application's yet.
@@ -160,7 +141,7 @@ TEST(AppEndToEndTest, StoppedAndContinuedItGoesOnRunning) {
 // A continue that follows a stop at once, while the background handlers wait for a busy main
 // thread, must not be lost: the process ends up running, with whole trips away and back.
 TEST(AppEndToEndTest, AContinueRightAfterAStopAlwaysBringsABusyApplicationBack) {
-  AppProcess app(testDirectory());
+  AppProcess app(testDirectory("app-"));
   app.writeBundle(gridBundle(16, {closedAddress()}));
   app.start();
   ASSERT_TRUE(eventually([&] { return wholeTrips(lifecycle(app)) == 0; }, 20s)) << app.standardError();
@@ -195,7 +176,7 @@ TEST(AppEndToEndTest, AContinueRightAfterAStopAlwaysBringsABusyApplicationBack) 
 TEST(AppEndToEndTest, EndsCleanlyWhileManyViewsAreBusy) {
   testsupport::RtspServer server;
   server.start();
-  const auto dir = testDirectory();
+  const auto dir = testDirectory("app-");
   for (const auto after : {0ms, 500ms, 2000ms}) {
     SCOPED_TRACE("SIGTERM " + std::to_string(after.count()) + " ms after the launch");
     AppProcess app(dir / std::to_string(after.count()));

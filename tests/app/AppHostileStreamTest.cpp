@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppProcess.h"
+#include "AppScene.h"
 #include "tests/support/FaultyRtspServer.h"
 #include "tests/support/HttpStreamServer.h"
 #include "tests/support/RtspServer.h"
@@ -24,28 +25,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testsupport::FaultyRtspServer;
 using testsupport::RtspServer;
-
-fs::path testDirectory() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("app-") + info->name();
-  for (auto& c : name)
-    if (c == '/') c = '-';
-  const auto dir = fs::path(QUILLORA_TEST_WORK_DIR) / name;
-  fs::remove_all(dir);
-  return dir;
-}
-
-std::string playerBundle(const std::string& address) {
-  const nlohmann::json scene = {
-      {"components",
-       {{"main",
-         {{{"module", "RuveDirEvavod"}, {"frame", {0, 0, 320, 240}}, {"props", {{"url", address}, {"paused", false}}}}}}}}};
-  return scene.dump();
-}
-
-bool exitedWithZero(const std::optional<int>& status) {
-  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-}
 
 // A server that keeps its address for the test: the address it is given to play.
 struct Peer {
@@ -77,8 +56,8 @@ class AppLogTest : public ::testing::TestWithParam<LogCase> {};
 // Long enough for several loads (one every 0.8 s while no video shows).
 TEST_P(AppLogTest, StandardErrorStaysReadableAndShowsNoPassword) {
   const auto peer = GetParam().start();
-  AppProcess app(testDirectory());
-  app.writeBundle(playerBundle(peer.address));
+  AppProcess app(testDirectory("app-"));
+  app.writeBundle(playerBundle(peer.address, 0, 0, 320, 240));
   app.start();
   std::this_thread::sleep_for(3s);
   ASSERT_TRUE(app.running()) << app.standardError();
@@ -130,8 +109,8 @@ class AppLongAddressTest : public ::testing::TestWithParam<LongCase> {};
 TEST_P(AppLongAddressTest, SIGTERMEndsTheApplicationPromptly) {
   auto peer = GetParam().start();
   peer.address.append(GetParam().length - peer.address.size(), 'a');
-  AppProcess app(testDirectory());
-  app.writeBundle(playerBundle(peer.address));
+  AppProcess app(testDirectory("app-"));
+  app.writeBundle(playerBundle(peer.address, 0, 0, 320, 240));
   app.start();
   std::this_thread::sleep_for(3s);
   ASSERT_TRUE(app.running()) << app.standardError().substr(0, 4000);

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppProcess.h"
+#include "AppScene.h"
 #include "DisplayClient.h"
 #include "platform/uikit/PNGWriter.h"
 #include "tests/support/HttpStreamServer.h"
@@ -30,30 +31,9 @@ constexpr const char* kBackground = "UIApplicationMain: UIApplicationDidEnterBac
 constexpr const char* kWillEnterForeground = "UIApplicationMain: UIApplicationWillEnterForegroundNotification";
 constexpr const char* kDidBecomeActive = "UIApplicationMain: UIApplicationDidBecomeActiveNotification";
 
-fs::path testDirectory() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const auto dir = fs::path(QUILLORA_TEST_WORK_DIR) / (std::string("window-") + info->name());
-  fs::remove_all(dir);
-  return dir;
-}
-
-bool exitedWithZero(const std::optional<int>& status) {
-  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-}
-
 // The player view at (20, 30), the size of the test clip, on the white root view; the window is
 // the 390 x 844 main screen.
-const ScreenRect kPlayerFrame{20, 30, testsupport::kTestClipWidth, testsupport::kTestClipHeight};
-
-std::string playerBundle(const std::string& address) {
-  const nlohmann::json scene = {
-      {"components",
-       {{"main",
-         {{{"module", "RuveDirEvavod"},
-           {"frame", {kPlayerFrame.x, kPlayerFrame.y, kPlayerFrame.width, kPlayerFrame.height}},
-           {"props", {{"url", address}, {"paused", false}}}}}}}}};
-  return scene.dump();
-}
+const ScreenRect kShownPlayerFrame{20, 30, testsupport::kTestClipWidth, testsupport::kTestClipHeight};
 
 // How many lines of `text` are `line`.
 std::size_t countLines(const std::string& text, const std::string& line) {
@@ -74,7 +54,7 @@ class WindowEndToEndTest : public ::testing::Test {
     const ScreenRect at = client.geometry(window);
     EXPECT_EQ(at.width, 390);
     EXPECT_EQ(at.height, 844);
-    player = {at.x + kPlayerFrame.x, at.y + kPlayerFrame.y, kPlayerFrame.width, kPlayerFrame.height};
+    player = {at.x + kShownPlayerFrame.x, at.y + kShownPlayerFrame.y, kShownPlayerFrame.width, kShownPlayerFrame.height};
   }
 
   platform::quartz::Image playerOnScreen() const { return crop(client.screenshot(), player); }
@@ -112,14 +92,15 @@ class WindowEndToEndTest : public ::testing::Test {
   testsupport::HttpStreamServer server{clip.parent_path()};
   testsupport::VirtualDisplay display{480, 900};
   DisplayClient client{display.name()};
-  AppProcess app{testDirectory()};
+  AppProcess app{testDirectory("window-")};
   unsigned long window = 0;
   ScreenRect player;
 };
 
 TEST_F(WindowEndToEndTest, ShowsTheStreamLiveInItsWindowAndStillEndsOnSIGTERM) {
   const auto png = app.bundleDir() / "window.png";
-  ASSERT_NO_FATAL_FAILURE(startOnDisplay(playerBundle(serveClip()), {"--window-snapshot=" + png.string()}));
+  ASSERT_NO_FATAL_FAILURE(startOnDisplay(playerBundle(
+      serveClip(), kShownPlayerFrame.x, kShownPlayerFrame.y, kShownPlayerFrame.width, kShownPlayerFrame.height), {"--window-snapshot=" + png.string()}));
 
   EXPECT_TRUE(showsTheStreamLive(60s)) << app.standardError();
   platform::uikit::writePNGFile(client.screenshot(), (app.bundleDir() / "screen.png").string());  // to look at
@@ -131,7 +112,7 @@ TEST_F(WindowEndToEndTest, ShowsTheStreamLiveInItsWindowAndStillEndsOnSIGTERM) {
   // The snapshot is drawn as the window was.
   const auto picture = platform::uikit::readPNGFile(png.string());
   ASSERT_EQ(picture.width, 390);
-  EXPECT_TRUE(testsupport::showsClip(crop(picture, kPlayerFrame), clip));
+  EXPECT_TRUE(testsupport::showsClip(crop(picture, kShownPlayerFrame), clip));
 }
 
 TEST_F(WindowEndToEndTest, ClosingTheWindowEndsTheApplicationCleanly) {
@@ -142,7 +123,8 @@ TEST_F(WindowEndToEndTest, ClosingTheWindowEndsTheApplicationCleanly) {
 }
 
 TEST_F(WindowEndToEndTest, HiddenItGoesToTheBackgroundWithoutStoppingAndShownItComesBackLive) {
-  ASSERT_NO_FATAL_FAILURE(startOnDisplay(playerBundle(serveClip())));
+  ASSERT_NO_FATAL_FAILURE(startOnDisplay(playerBundle(
+      serveClip(), kShownPlayerFrame.x, kShownPlayerFrame.y, kShownPlayerFrame.width, kShownPlayerFrame.height)));
   ASSERT_TRUE(showsTheStreamLive(60s)) << app.standardError();
 
   client.unmap(window);
@@ -172,7 +154,7 @@ TEST_F(WindowEndToEndTest, HiddenItGoesToTheBackgroundWithoutStoppingAndShownItC
 }
 
 TEST(WindowFallbackTest, ADisplayThatCannotBeReachedLeavesTheApplicationHeadless) {
-  AppProcess app(testDirectory());
+  AppProcess app(testDirectory("window-"));
   std::string unreachable;
   {
     testsupport::VirtualDisplay gone(64, 64);

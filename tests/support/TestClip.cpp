@@ -38,14 +38,16 @@ std::filesystem::path testClip(int width, int height) {
   const std::filesystem::path dir = QUILLORA_TEST_WORK_DIR;
   // The name carries what the clip is, so a changed recipe makes a new file.
   const auto size = std::to_string(width) + "x" + std::to_string(height);
-  const auto clip = dir / ("testsrc-" + size + "-25fps-20s-h264.ts");
+  const auto clip = dir / ("testsrc-" + size + "-25fps-20s-h264-t4.ts");
   if (std::filesystem::exists(clip)) return clip;
   std::filesystem::create_directories(dir);
   // Another process may be making it too: each writes its own file, the rename is atomic.
+  // A fixed thread count: x264's output depends on it, and the same bytes everywhere keep what
+  // the tests derive from the clip (a damaged copy, say) the same on every machine.
   const auto partial = dir / ("testsrc.partial." + std::to_string(::getpid()) + ".ts");
   const int rc = run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
                       "lavfi", "-i", "testsrc=size=" + size + ":rate=25:duration=20", "-c:v",
-                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-an",
+                      "libx264", "-preset", "ultrafast", "-threads", "4", "-pix_fmt", "yuv420p", "-g", "25", "-an",
                       "-f", "mpegts", partial.string()});
   if (rc != 0) {
     std::filesystem::remove(partial);

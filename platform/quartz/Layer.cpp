@@ -31,4 +31,9 @@ std::uint64_t Layer::contentsGeneration() const {
   return generation_;
 }
 
+ContentsState Layer::contentsState() const {
+  std::lock_guard lock(mutex_);
+  return {generation_, contents_.width, contents_.height};
+}
+
 }  // namespace platform::quartz

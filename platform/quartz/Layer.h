@@ -15,6 +15,12 @@ struct Image {
   bool empty() const { return width <= 0 || height <= 0; }
 };
 
+// Which picture a layer holds, without its pixels.
+struct ContentsState {
+  std::uint64_t generation = 0;  // counts setContents calls
+  int width = 0, height = 0;     // 0 x 0 when it holds none
+};
+
 class Layer {
  public:
   // Replaces the contents with a copy of the given picture, whose pixels' top byte (e.g. the
@@ -22,7 +28,16 @@ class Layer {
   void setContents(int width, int height, const std::uint32_t* pixels, std::size_t strideInPixels);
   void clearContents();
   Image contents() const;               // a copy; any thread
-  std::uint64_t contentsGeneration() const;  // counts setContents calls
+  std::uint64_t contentsGeneration() const;
+  ContentsState contentsState() const;  // any thread
+
+  // Calls `read` with the contents, which no picture replaces until it returns: a reader that
+  // only looks needs no copy. Keep it short, the player's thread waits meanwhile. Any thread.
+  template <class Read>
+  void readContents(Read&& read) const {
+    std::lock_guard lock(mutex_);
+    read(static_cast<const Image&>(contents_));
+  }
 
  private:
   mutable std::mutex mutex_;

@@ -134,41 +134,39 @@ void DesktopWindowServer::setVisible(bool visible) {
     application->enterBackground();
 }
 
-const quartz::Image* DesktopWindowServer::refreshed(const std::shared_ptr<quartz::Layer>& layer) {
+std::pair<int, int> DesktopWindowServer::laidOut(const std::shared_ptr<quartz::Layer>& layer) {
   Picture& picture = pictures_[layer.get()];
   picture.seen = true;
   if (!picture.layer) picture.layer = layer;
-  // The one copy of each new picture; a picture that lands between the two reads is copied
-  // again on the next tick.
-  if (const auto generation = layer->contentsGeneration(); generation != picture.generation) {
-    picture.image = layer->contents();
-    picture.generation = generation;
+  const quartz::ContentsState state = layer->contentsState();
+  // A picture that lands after this is drawn now or on the next tick.
+  if (state.generation != picture.generation) {
+    picture.generation = state.generation;
     picture.fresh = true;
   }
-  return &picture.image;
+  return {state.width, state.height};
 }
 
 void DesktopWindowServer::redraw(Window& window) {
   window.layoutIfNeeded();
   for (auto& [layer, picture] : pictures_) picture.fresh = picture.seen = false;
-  std::vector<PaintStep> steps =
-      paintSteps(window, [this](const std::shared_ptr<quartz::Layer>& layer) { return refreshed(layer); });
+  paintSteps(window, nextSteps_, [this](const std::shared_ptr<quartz::Layer>& layer) { return laidOut(layer); });
   std::erase_if(pictures_, [](const auto& entry) { return !entry.second.seen; });
 
   SDL_Surface* surface = SDL_GetWindowSurface(desktopWindow_);
   if (!surface) return;
   const PixelRect whole{0, 0, surface->w, surface->h};
-  std::vector<SDL_Rect> dirty;
-  if (wholeWindowDirty_ || steps != steps_) {
-    dirty.push_back(toSDL(whole));
+  dirty_.clear();
+  if (wholeWindowDirty_ || nextSteps_ != steps_) {
+    dirty_.push_back(toSDL(whole));
   } else {
-    for (const auto& step : steps)
+    for (const auto& step : nextSteps_)
       if (const PixelRect r = step.area.intersect(whole); step.layer && !r.empty() && pictures_.at(step.layer.get()).fresh)
-        dirty.push_back(toSDL(r));
+        dirty_.push_back(toSDL(r));
   }
-  steps_ = std::move(steps);
+  steps_.swap(nextSteps_);
   wholeWindowDirty_ = false;
-  if (dirty.empty()) return;
+  if (dirty_.empty()) return;
 
   // Drawn straight into the window's pixels when they are 0x00RRGGBB words, else converted.
   SDL_Surface* target = surface;
@@ -183,18 +181,17 @@ void DesktopWindowServer::redraw(Window& window) {
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
   const Canvas canvas{static_cast<std::uint32_t*>(target->pixels), target->w, target->h,
                       std::size_t(target->pitch) / sizeof(std::uint32_t)};
-  const ContentsLookup cached = [this](const std::shared_ptr<quartz::Layer>& layer) -> const quartz::Image* {
-    const auto it = pictures_.find(layer.get());
-    return it == pictures_.end() ? nullptr : &it->second.image;
-  };
-  for (const SDL_Rect& r : dirty) paint(steps_, cached, canvas, {r.x, r.y, r.x + r.w, r.y + r.h});
+  bool laidOut = true;
+  for (const SDL_Rect& r : dirty_) laidOut = paint(steps_, canvas, {r.x, r.y, r.x + r.w, r.y + r.h}) && laidOut;
+  // A picture of a new size landed since layout: the next tick lays the window out again.
+  wholeWindowDirty_ = !laidOut;
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   if (target != surface)
-    for (const SDL_Rect& r : dirty) {
+    for (const SDL_Rect& r : dirty_) {
       SDL_Rect to = r;
       SDL_BlitSurface(target, &r, surface, &to);
     }
-  SDL_UpdateWindowSurfaceRects(desktopWindow_, dirty.data(), int(dirty.size()));
+  SDL_UpdateWindowSurfaceRects(desktopWindow_, dirty_.data(), int(dirty_.size()));
 }
 
 }  // namespace platform::uikit

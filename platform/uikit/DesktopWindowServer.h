@@ -19,6 +19,7 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace platform::uikit {
@@ -38,11 +39,10 @@ class DesktopWindowServer final : public WindowServer,
   void show(const std::shared_ptr<Window>& window) override;
 
  private:
-  // A layer's latest picture as last copied, and whether this tick copied it.
+  // The picture of a layer last drawn, and whether this tick has a newer one.
   struct Picture {
     std::shared_ptr<quartz::Layer> layer;
     std::uint64_t generation = 0;
-    quartz::Image image;
     bool fresh = false;
     bool seen = false;
   };
@@ -53,7 +53,7 @@ class DesktopWindowServer final : public WindowServer,
   void handle(const SDL_Event& event);
   void setVisible(bool visible);
   void redraw(Window& window);
-  const quartz::Image* refreshed(const std::shared_ptr<quartz::Layer>& layer);
+  std::pair<int, int> laidOut(const std::shared_ptr<quartz::Layer>& layer);
 
   std::weak_ptr<Application> application_;
   std::weak_ptr<Window> window_;
@@ -63,7 +63,10 @@ class DesktopWindowServer final : public WindowServer,
   bool wholeWindowDirty_ = true;
   bool ticking_ = false;
   std::unordered_map<const quartz::Layer*, Picture> pictures_;
-  std::vector<PaintStep> steps_;
+  std::vector<PaintStep> steps_;  // as last drawn
+  // Reused each tick: nothing is allocated per picture.
+  std::vector<PaintStep> nextSteps_;
+  std::vector<SDL_Rect> dirty_;
 };
 
 }  // namespace platform::uikit

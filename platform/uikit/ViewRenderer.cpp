@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <span>
 
 namespace platform::uikit {
 
@@ -29,7 +29,7 @@ std::uint32_t blend(std::uint32_t dst, const Color& c) {
 
 class Layout {
  public:
-  Layout(const ContentsLookup& contents, std::vector<PaintStep>& steps) : contents_(contents), steps_(steps) {}
+  Layout(const ContentsSize& size, std::vector<PaintStep>& steps) : size_(size), steps_(steps) {}
 
   // `origin`: where the view's frame origin lies in picture coordinates.
   void add(const View& view, Point origin, const PixelRect& clip) {
@@ -41,12 +41,13 @@ class Layout {
     }
 
     const PixelRect contentClip = view.clipsToBounds() ? clip.intersect(own) : clip;
-    if (const quartz::Image* image = contents_(view.layer()); image && !image->empty()) {
-      const Rect dest = contentRect(view.contentMode(), {double(image->width), double(image->height)}, box);
+    const auto [width, height] = size_ ? size_(view.layer()) : sizeOf(*view.layer());
+    if (width > 0 && height > 0) {
+      const Rect dest = contentRect(view.contentMode(), {double(width), double(height)}, box);
       const PixelRect area = pixelsOf(dest).intersect(contentClip);
       if (dest.size.width > 0 && dest.size.height > 0 && !area.empty())
-        steps_.push_back(PaintStep{.layer = view.layer(), .dest = dest, .contentWidth = image->width,
-                                   .contentHeight = image->height, .area = area});
+        steps_.push_back(PaintStep{.layer = view.layer(), .dest = dest, .contentWidth = width,
+                                   .contentHeight = height, .area = area});
     }
 
     const Point inner{origin.x - view.bounds().origin.x, origin.y - view.bounds().origin.y};
@@ -57,7 +58,12 @@ class Layout {
   }
 
  private:
-  const ContentsLookup& contents_;
+  static std::pair<int, int> sizeOf(const quartz::Layer& layer) {
+    const quartz::ContentsState state = layer.contentsState();
+    return {state.width, state.height};
+  }
+
+  const ContentsSize& size_;
   std::vector<PaintStep>& steps_;
 };
 
@@ -77,25 +83,68 @@ void fill(const Canvas& canvas, const PixelRect& r, const Color& c) {
 void drawImage(const Canvas& canvas, const quartz::Image& image, const Rect& dest, const PixelRect& r) {
   const double sx = image.width / dest.size.width;
   const double sy = image.height / dest.size.height;
-  std::vector<long> column(std::size_t(r.x1 - r.x0));
-  for (long x = r.x0; x < r.x1; ++x)
-    column[std::size_t(x - r.x0)] =
-        std::clamp<long>(long((x + 0.5 - dest.origin.x) * sx), 0, image.width - 1);
+  const auto column = [&](long x) {
+    return std::clamp<long>(long((x + 0.5 - dest.origin.x) * sx), 0, image.width - 1);
+  };
+  const long n = r.x1 - r.x0, first = column(r.x0);
   // One picture pixel per canvas pixel, the common case for video: rows copy straight.
-  const bool straight =
-      std::adjacent_find(column.begin(), column.end(), [](long a, long b) { return b != a + 1; }) == column.end();
+  const bool straight = sx == 1.0 && column(r.x1 - 1) - first == n - 1;
   for (long y = r.y0; y < r.y1; ++y) {
     const long iy = std::clamp<long>(long((y + 0.5 - dest.origin.y) * sy), 0, image.height - 1);
     const std::uint32_t* src = image.pixels.data() + std::size_t(iy) * image.width;
     std::uint32_t* dst = row(canvas, y) + r.x0;
-    const long n = r.x1 - r.x0;
     if (straight) {
-      src += column.front();
-      for (long i = 0; i < n; ++i) dst[i] = src[i] & kColourBits;
+      std::copy_n(src + first, n, dst);  // a layer's pixels have no top byte
     } else {
-      for (long i = 0; i < n; ++i) dst[i] = src[column[std::size_t(i)]] & kColourBits;
+      for (long i = 0; i < n; ++i) dst[i] = src[column(r.x0 + i)];
     }
   }
+}
+
+// Calls `f` with each part of `r` that no picture step of `steps` covers. Pictures are opaque:
+// what they cover is never seen.
+template <class F>
+void forEachUncovered(std::span<const PaintStep> steps, const PixelRect& r, const F& f) {
+  if (r.empty()) return;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (!steps[i].layer) continue;
+    const PixelRect c = steps[i].area.intersect(r);
+    if (c.empty()) continue;
+    const auto rest = steps.subspan(i + 1);
+    forEachUncovered(rest, {r.x0, r.y0, r.x1, c.y0}, f);  // above
+    forEachUncovered(rest, {r.x0, c.y1, r.x1, r.y1}, f);  // below
+    forEachUncovered(rest, {r.x0, c.y0, c.x0, c.y1}, f);  // left
+    forEachUncovered(rest, {c.x1, c.y0, r.x1, c.y1}, f);  // right
+    return;
+  }
+  f(r);
+}
+
+// Paints `steps` within `target`, which lies inside the canvas.
+bool paintWithin(std::span<const PaintStep> steps, const Canvas& canvas, const PixelRect& target) {
+  bool laidOut = true;
+  forEachUncovered(steps, target, [&](const PixelRect& r) { fill(canvas, r, Color::black()); });
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const PaintStep& step = steps[i];
+    const PixelRect r = step.area.intersect(target);
+    if (r.empty()) continue;
+    if (!step.layer) {
+      forEachUncovered(steps.subspan(i + 1), r, [&](const PixelRect& part) { fill(canvas, part, step.color); });
+      continue;
+    }
+    bool drawn = false;
+    step.layer->readContents([&](const quartz::Image& image) {
+      if (image.width != step.contentWidth || image.height != step.contentHeight) return;
+      drawImage(canvas, image, step.dest, r);
+      drawn = true;
+    });
+    if (!drawn) {
+      // Nothing was filled under it: paint what lies under it instead.
+      paintWithin(steps.first(i), canvas, r);
+      laidOut = false;
+    }
+  }
+  return laidOut;
 }
 
 }  // namespace
@@ -104,29 +153,22 @@ PixelRect PixelRect::intersect(const PixelRect& o) const {
   return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
 }
 
-std::vector<PaintStep> paintSteps(const View& root, const ContentsLookup& contents) {
-  std::vector<PaintStep> steps;
+void paintSteps(const View& root, std::vector<PaintStep>& steps, const ContentsSize& size) {
+  steps.clear();
   const PixelRect all{0, 0, long(std::max(0.0, root.bounds().size.width)),
                       long(std::max(0.0, root.bounds().size.height))};
-  Layout(contents, steps).add(root, {0, 0}, all);
+  Layout(size, steps).add(root, {0, 0}, all);
+}
+
+std::vector<PaintStep> paintSteps(const View& root) {
+  std::vector<PaintStep> steps;
+  paintSteps(root, steps);
   return steps;
 }
 
-void paint(const std::vector<PaintStep>& steps, const ContentsLookup& contents, const Canvas& canvas,
-           const PixelRect& area) {
+bool paint(const std::vector<PaintStep>& steps, const Canvas& canvas, const PixelRect& area) {
   const PixelRect target = area.intersect({0, 0, canvas.width, canvas.height});
-  if (target.empty()) return;
-  fill(canvas, target, Color::black());
-  for (const auto& step : steps) {
-    const PixelRect r = step.area.intersect(target);
-    if (r.empty()) continue;
-    if (!step.layer) {
-      fill(canvas, r, step.color);
-    } else if (const quartz::Image* image = contents(step.layer);
-               image && image->width == step.contentWidth && image->height == step.contentHeight) {
-      drawImage(canvas, *image, step.dest, r);
-    }
-  }
+  return target.empty() || paintWithin(steps, canvas, target);
 }
 
 Rect contentRect(ContentMode mode, const Size& content, const Rect& box) {
@@ -153,20 +195,18 @@ Rect contentRect(ContentMode mode, const Size& content, const Rect& box) {
 }
 
 quartz::Image renderView(const View& root) {
-  // One copy of each layer's contents, so that layout and painting see the same picture.
-  std::unordered_map<const quartz::Layer*, quartz::Image> copies;
-  const ContentsLookup contents = [&](const std::shared_ptr<quartz::Layer>& layer) -> const quartz::Image* {
-    auto [it, added] = copies.try_emplace(layer.get());
-    if (added) it->second = layer->contents();
-    return &it->second;
-  };
   quartz::Image out;
   out.width = std::max(0, int(root.bounds().size.width));
   out.height = std::max(0, int(root.bounds().size.height));
   out.pixels.assign(std::size_t(out.width) * out.height, 0);
   if (out.empty()) return out;
   const Canvas canvas{out.pixels.data(), out.width, out.height, std::size_t(out.width)};
-  paint(paintSteps(root, contents), contents, canvas, {0, 0, out.width, out.height});
+  // A picture of another size may land between layout and painting; the next layout has it.
+  std::vector<PaintStep> steps;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    paintSteps(root, steps);
+    if (paint(steps, canvas, {0, 0, out.width, out.height})) break;
+  }
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/quartz/Layer.h"
@@ -34,12 +35,14 @@ struct PaintStep {
   bool operator==(const PaintStep&) const = default;
 };
 
-// The picture a layer shows, or null when it shows none. It must stay the same picture between
-// laying out and painting.
-using ContentsLookup = std::function<const quartz::Image*(const std::shared_ptr<quartz::Layer>&)>;
+// The size of the picture a layer shows, as layout takes it ({0, 0}: none).
+using ContentsSize = std::function<std::pair<int, int>(const std::shared_ptr<quartz::Layer>&)>;
 
-// The steps that draw `root`'s bounds, the root at the origin whatever its own frame origin.
-std::vector<PaintStep> paintSteps(const View& root, const ContentsLookup& contents);
+// The steps that draw `root`'s bounds, the root at the origin whatever its own frame origin, into
+// `steps` (emptied first; its storage is reused). Each layer's picture size comes from `size`,
+// by default the layer's own.
+void paintSteps(const View& root, std::vector<PaintStep>& steps, const ContentsSize& size = {});
+std::vector<PaintStep> paintSteps(const View& root);
 
 // Pixels to draw into: 0x00RRGGBB rows, `stride` pixels apart.
 struct Canvas {
@@ -48,9 +51,11 @@ struct Canvas {
   std::size_t stride = 0;
 };
 
-// Draws the steps' pixels that lie in `area` (black where no step draws).
-void paint(const std::vector<PaintStep>& steps, const ContentsLookup& contents, const Canvas& canvas,
-           const PixelRect& area);
+// Draws the steps' pixels that lie in `area` (black where no step draws), each pixel once where
+// a picture covers it: pictures are opaque, so nothing is filled under one. Each picture is read
+// from its layer as it is drawn, without a copy. A picture no longer of the size it was laid out
+// at is left out, what lies under it drawn instead, and the answer is false: lay out again.
+bool paint(const std::vector<PaintStep>& steps, const Canvas& canvas, const PixelRect& area);
 
 // A picture of `root`'s bounds (one pixel per point, rounded down), black where nothing is drawn.
 quartz::Image renderView(const View& root);

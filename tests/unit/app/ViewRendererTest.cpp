@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <map>
+#include <vector>
 
 #include "AppFixture.h"
 #include "platform/uikit/PNGWriter.h"
@@ -133,21 +133,43 @@ TEST(ViewRendererTest, PaintingPartsOfTheTreeGivesTheWholePicturesPixels) {
   root.addSubview(stretched);
   const Image whole = renderView(root);
 
-  const ContentsLookup contents = [copies = std::make_shared<std::map<const platform::quartz::Layer*, Image>>()](
-                                      const std::shared_ptr<platform::quartz::Layer>& layer) {
-    auto [it, added] = copies->try_emplace(layer.get());
-    if (added) it->second = layer->contents();
-    return &it->second;
-  };
-  const auto steps = paintSteps(root, contents);
+  const auto steps = paintSteps(root);
   constexpr std::size_t stride = 23 + 5;  // rows wider than the picture, as a window's may be
   std::vector<std::uint32_t> pixels(stride * 17, 0xABCDEF);
   const Canvas canvas{pixels.data(), 23, 17, stride};
   for (const PixelRect part : {PixelRect{0, 0, 7, 17}, PixelRect{7, 0, 23, 6}, PixelRect{7, 6, 16, 17},
                                PixelRect{16, 6, 30, 40}})
-    paint(steps, contents, canvas, part);
+    EXPECT_TRUE(paint(steps, canvas, part));
   for (int y = 0; y < 17; ++y)
     for (int x = 0; x < 23; ++x) ASSERT_EQ(pixels[std::size_t(y) * stride + x], at(whole, x, y)) << x << "," << y;
+}
+
+// A player may hand a picture of another size between layout and painting: the picture is left
+// out, what lies under it is drawn in its place (nothing stale or unpainted remains), and paint
+// says so, so that the window lays out again.
+TEST(ViewRendererTest, APictureOfANewSizeAfterLayoutIsLeftOutAndReported) {
+  View root(makeRect(0, 0, 12, 6));
+  root.setBackgroundColor(Color{0, 0, 1, 1});
+  auto framed = std::make_shared<View>(makeRect(2, 1, 8, 4));
+  framed->setBackgroundColor(Color{0, 1, 0, 0.5});  // half green over blue, under the picture
+  setTwoColourContents(*framed);
+  root.addSubview(framed);
+  auto covering = std::make_shared<View>(makeRect(8, 0, 4, 6));  // over part of the picture
+  covering->setBackgroundColor(Color{1, 1, 1, 1});
+  root.addSubview(covering);
+
+  const auto steps = paintSteps(root);
+  const std::uint32_t wide[] = {blue, blue, blue, blue, blue, blue, blue, blue};
+  framed->layer()->setContents(8, 1, wide, 8);
+  std::vector<std::uint32_t> pixels(12 * 6, 0xABCDEF);
+  EXPECT_FALSE(paint(steps, Canvas{pixels.data(), 12, 6, 12}, {0, 0, 12, 6}));
+
+  framed->layer()->clearContents();
+  const Image under = renderView(root);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 12; ++x) ASSERT_EQ(pixels[std::size_t(y) * 12 + x], at(under, x, y)) << x << "," << y;
+  EXPECT_EQ(at(under, 4, 2), 0x008080u);
+  EXPECT_EQ(at(under, 9, 2), 0xFFFFFFu);
 }
 
 TEST_F(AppFixture, WindowWritesItsPictureAsPNG) {

@@ -3,12 +3,15 @@
 // same scene headless. Each round runs the executable once per side, alternating which side goes
 // first; CPU time (user + system, all threads, from /proc) is taken over a fixed span after a
 // warm-up span. Prints each round, the pair-by-pair ratios and their median; the first round
-// warms caches and is not counted. Usage: window_cpu [rounds]
+// warms caches and is not counted. The machine's load average is printed beside each round: on a
+// loaded machine the ratio shrinks (the window's work waits less than the decoders' does).
+// Usage: window_cpu [rounds]
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -78,6 +81,17 @@ double run(apptest::AppProcess& app, const std::optional<std::string>& display) 
   return (after - before) / wall * 100;
 }
 
+// The 1-minute load average, with a warning when it is over half the cores.
+std::string load() {
+  double average[1] = {0};
+  if (getloadavg(average, 1) != 1) return "load ?";
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  char text[96];
+  std::snprintf(text, sizeof text, "load %.2f on %ld cores%s", average[0], cores,
+                average[0] > cores / 2.0 ? " (WARNING: a loaded machine, the ratio reads low)" : "");
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,13 +120,14 @@ int main(int argc, char** argv) {
     }
     if (windowed < 0 || headless < 0) return 1;
     const double ratio = windowed / headless;
-    std::printf("%s %d: headless %.1f%% of a core, window %.1f%%, ratio %.3f\n", i == 0 ? "warm-up" : "round",
-                i, headless, windowed, ratio);
+    std::printf("%s %d: headless %.1f%% of a core, window %.1f%%, ratio %.3f; %s\n", i == 0 ? "warm-up" : "round",
+                i, headless, windowed, ratio, load().c_str());
     if (i > 0) ratios.push_back(ratio);
   }
   std::sort(ratios.begin(), ratios.end());
   const double median = ratios.size() % 2 ? ratios[ratios.size() / 2]
                                           : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
-  std::printf("median ratio window/headless: %.3f (the window adds %+.1f%%)\n", median, (median - 1) * 100);
+  std::printf("median ratio window/headless: %.3f (the window adds %+.1f%%); %s\n", median, (median - 1) * 100,
+              load().c_str());
   return 0;
 }

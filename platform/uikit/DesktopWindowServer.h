@@ -27,8 +27,9 @@ namespace platform::uikit {
 class DesktopWindowServer final : public WindowServer,
                                   public std::enable_shared_from_this<DesktopWindowServer> {
  public:
-  // How often the tick runs: new pictures reach the screen within this time.
-  static constexpr std::chrono::milliseconds kTickInterval{10};
+  // How often the tick runs: new pictures reach the screen within this time. About a display's
+  // refresh: drawing more often shows nothing more, and each tick costs a round trip to the server.
+  static constexpr std::chrono::milliseconds kTickInterval{16};
 
   // Connects to the desktop that DISPLAY or WAYLAND_DISPLAY names and becomes the current window
   // server until destroyed. Null without either variable, and, with one line on standard error,

@@ -10,6 +10,9 @@
 
 #include "platform/dispatch/MainQueue.h"
 
+// Last: libX11's headers define macros (None, Bool, Status...).
+#include <SDL_syswm.h>
+
 namespace platform::uikit {
 
 namespace {
@@ -22,6 +25,22 @@ bool named(const char* variable) {
 SDL_Rect toSDL(const PixelRect& r) {
   return SDL_Rect{int(r.x0), int(r.y0), int(r.x1 - r.x0), int(r.y1 - r.y0)};
 }
+
+// On a broken connection libX11 calls the process's I/O error handler, whose default prints
+// "X connection to :N broken" and exits, then the connection's exit handler, whose default
+// exits. When both return, the call that met the error returns and the connection stays dead:
+// later calls that read or flush return at once, but a new request crashes, so nothing may
+// talk to it again. exit() from there would run while libVLC's threads still play.
+std::atomic<Display*> watchedDisplay{nullptr};
+XIOErrorHandler otherIOErrorHandler = nullptr;
+
+int onIOError(Display* display) {
+  // The desktop's connection goes on to its exit handler; any other keeps libX11's default.
+  if (display == watchedDisplay.load()) return 0;
+  return otherIOErrorHandler ? otherIOErrorHandler(display) : 0;
+}
+
+void onDisplayLost(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
 
 }  // namespace
 
@@ -53,11 +72,18 @@ DesktopWindowServer::DesktopWindowServer(std::weak_ptr<Application> application)
 DesktopWindowServer::~DesktopWindowServer() {
   if (WindowServer::current() == this) WindowServer::setCurrent(nullptr);
   if (backing_) SDL_FreeSurface(backing_);
-  if (desktopWindow_) SDL_DestroyWindow(desktopWindow_);
-  SDL_Quit();
+  // A lost display leaves SDL as it is (still reachable from SDL's globals): destroying the
+  // window or quitting SDL would send requests on the dead connection.
+  if (desktopWindow_ && !displayLost_) SDL_DestroyWindow(desktopWindow_);
+  if (!displayLost_) SDL_Quit();
+  if (watchedDisplay.load()) {
+    watchedDisplay = nullptr;
+    XSetIOErrorHandler(otherIOErrorHandler);
+  }
 }
 
 void DesktopWindowServer::show(const std::shared_ptr<Window>& window) {
+  if (displayLost_) return;
   const int width = std::max(1, int(window->bounds().size.width));
   const int height = std::max(1, int(window->bounds().size.height));
   if (!desktopWindow_) {
@@ -68,6 +94,7 @@ void DesktopWindowServer::show(const std::shared_ptr<Window>& window) {
                    SDL_GetError());
       return;
     }
+    watchConnection();
   } else {
     SDL_SetWindowSize(desktopWindow_, width, height);
     SDL_ShowWindow(desktopWindow_);
@@ -75,6 +102,20 @@ void DesktopWindowServer::show(const std::shared_ptr<Window>& window) {
   window_ = window;
   wholeWindowDirty_ = true;
   scheduleTick();
+}
+
+// SDL's connection is known once it has a window. SDL 2.26 opens a second one, for waking a
+// thread that waits for events; it sees no traffic after SDL_Init while events are only polled,
+// so it meets no error.
+void DesktopWindowServer::watchConnection() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(desktopWindow_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  displayName_ = DisplayString(display);
+  watchedDisplay = display;
+  otherIOErrorHandler = XSetIOErrorHandler(onIOError);
+  XSetIOErrorExitHandler(display, onDisplayLost, &displayLost_);
 }
 
 void DesktopWindowServer::scheduleTick() {
@@ -90,7 +131,14 @@ void DesktopWindowServer::scheduleTick() {
 
 void DesktopWindowServer::tick() {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handle(event);
+  while (!displayLost_ && SDL_PollEvent(&event)) handle(event);
+  if (displayLost_) {
+    // As the window's close, and no further tick: nothing may talk to the display again.
+    std::fprintf(stderr, "UIApplicationMain: lost the display (X connection to %s broken); ending\n",
+                 displayName_.c_str());
+    dispatch::mainQueue().stop();
+    return;
+  }
   if (auto window = window_.lock(); window && visible_) redraw(*window);
   scheduleTick();
 }

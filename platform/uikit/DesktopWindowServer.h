@@ -6,9 +6,14 @@
 // Closing the desktop window ends the run loop, as SIGINT does. Hiding it (minimising, which a
 // window manager does by unmapping it) sends the application to the background, as SIGTSTP
 // does; showing it again brings the application back to the foreground, as SIGCONT does.
+//
+// Losing the display (the X server ends or the connection breaks) ends the run loop as closing
+// the window does, and from then on nothing talks to the display again, teardown included.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +54,7 @@ class DesktopWindowServer final : public WindowServer,
   };
 
   explicit DesktopWindowServer(std::weak_ptr<Application> application);
+  void watchConnection();
   void scheduleTick();
   void tick();
   void handle(const SDL_Event& event);
@@ -68,6 +74,9 @@ class DesktopWindowServer final : public WindowServer,
   // Reused each tick: nothing is allocated per picture.
   std::vector<PaintStep> nextSteps_;
   std::vector<SDL_Rect> dirty_;
+  // Set by libX11, from within whichever SDL call met the broken connection.
+  std::atomic<bool> displayLost_{false};
+  std::string displayName_;
 };
 
 }  // namespace platform::uikit

@@ -25,7 +25,12 @@ DisplayClient::DisplayClient(const std::string& displayName) : display_(XOpenDis
   if (!display_) throw std::runtime_error("DisplayClient: cannot open " + displayName);
 }
 
-DisplayClient::~DisplayClient() { XCloseDisplay(display_); }
+DisplayClient::~DisplayClient() { disconnect(); }
+
+void DisplayClient::disconnect() {
+  if (display_) XCloseDisplay(display_);
+  display_ = nullptr;
+}
 
 unsigned long DisplayClient::windowOf(pid_t pid) const {
   const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);

@@ -39,6 +39,10 @@ class DisplayClient {
   void unmap(unsigned long window) const;
   void map(unsigned long window) const;
 
+  // Closes the connection now, while the server still answers: once the server is gone, closing
+  // it would end the test process (libX11's fatal I/O error). Nothing else may be called after.
+  void disconnect();
+
  private:
   _XDisplay* display_ = nullptr;
 };

@@ -122,6 +122,36 @@ TEST_F(WindowEndToEndTest, ClosingTheWindowEndsTheApplicationCleanly) {
   EXPECT_TRUE(app.errorLines().empty()) << app.standardError();
 }
 
+// The X server dies under a playing view: the application ends as when its window is closed,
+// with its teardown and snapshot, instead of libX11's exit() while libVLC's threads still run.
+TEST_F(WindowEndToEndTest, LosingTheDisplayWhilePlayingEndsTheApplicationAsClosingTheWindowDoes) {
+  const auto png = app.bundleDir() / "window.png";
+  ASSERT_NO_FATAL_FAILURE(startOnDisplay(playerBundle(
+      serveClip(), kShownPlayerFrame.x, kShownPlayerFrame.y, kShownPlayerFrame.width, kShownPlayerFrame.height), {"--window-snapshot=" + png.string()}));
+  ASSERT_TRUE(showsTheStreamLive(60s)) << app.standardError();
+
+  client.disconnect();
+  const auto killed = std::chrono::steady_clock::now();
+  display.kill();
+  const auto status = app.waitForExit(30s);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+  RecordProperty("exit_after_display_killed_ms", int(took.count()));
+  ASSERT_TRUE(status) << "still running 30 s after its display was killed\n" << app.standardError();
+  EXPECT_TRUE(exitedWithZero(status)) << app.standardError();
+  // Loose: the application ends within 2 s of the loss, but this machine may be loaded.
+  EXPECT_LT(took.count(), 10'000) << "ms from the kill to the exit\n" << app.standardError();
+
+  const std::string log = app.standardError();
+  const std::string lost = "UIApplicationMain: lost the display";
+  EXPECT_NE(log.find(lost), std::string::npos) << log;
+  EXPECT_EQ(log.find(lost), log.rfind(lost)) << log;
+  EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+  EXPECT_TRUE(app.errorLines().empty()) << log;
+  const auto picture = platform::uikit::readPNGFile(png.string());
+  ASSERT_EQ(picture.width, 390) << log;
+  EXPECT_TRUE(testsupport::showsClip(crop(picture, kShownPlayerFrame), clip));
+}
+
 TEST_F(WindowEndToEndTest, HiddenItGoesToTheBackgroundWithoutStoppingAndShownItComesBackLive) {
   ASSERT_NO_FATAL_FAILURE(startOnDisplay(playerBundle(
       serveClip(), kShownPlayerFrame.x, kShownPlayerFrame.y, kShownPlayerFrame.width, kShownPlayerFrame.height)));

@@ -78,4 +78,11 @@ void VirtualDisplay::stop() {
   pid_ = -1;
 }
 
+void VirtualDisplay::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 }  // namespace testsupport

@@ -21,6 +21,9 @@ class VirtualDisplay {
   const std::string& name() const { return name_; }
   // Ends the server (SIGTERM, SIGKILL after two seconds). Idempotent.
   void stop();
+  // Ends the server at once (SIGKILL), as a crash does: its clients' connections break without
+  // a word from it. Idempotent.
+  void kill();
 
  private:
   pid_t pid_ = -1;

@@ -25,7 +25,8 @@ int libVlcVerbosity(const std::vector<std::string>& options);
 // default).
 void routeLibVlcLog(libvlc_instance_t* instance, int verbosity);
 
-// A message's text as it is written.
+// A message's text as it is written: passwords masked, then made printable
+// (foundation::printableText).
 std::string printableLogText(std::string_view text);
 
 // Receives each message that is written: level, module name (may be empty) and printable text.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/PrintableText.h"
 #include "platform/modules/CodedError.h"
 #include "platform/modules/EntitledModuleContext.h"
 #include "platform/modules/ModuleSetup.h"
@@ -14,6 +15,10 @@
 namespace platform::runtime {
 
 namespace {
+
+// Error lines quote outside text through printableText: the bundle's location, its bytes (in
+// the parser's messages) and the module names it gives.
+using foundation::printableText;
 
 std::optional<uikit::Color> parseColor(const std::string& text) {
   unsigned rgb = 0;
@@ -59,21 +64,21 @@ bool ScriptHost::run(const std::optional<foundation::URL>& bundleURL, const std:
     return false;
   }
   if (!bundleURL->isFileURL()) {
-    reportScriptError("cannot load the script bundle " + bundleURL->absoluteString() + ": not a file URL");
+    reportScriptError("cannot load the script bundle " + printableText(bundleURL->absoluteString()) + ": not a file URL");
     return false;
   }
   const std::string& path = bundleURL->path();
   std::string reason;
   const auto text = readBundle(path, reason);
   if (!text) {
-    reportScriptError("cannot read the script bundle " + path + ": " + reason);
+    reportScriptError("cannot read the script bundle " + printableText(path) + ": " + reason);
     return false;
   }
   nlohmann::json scene;
   try {
     scene = nlohmann::json::parse(*text);
   } catch (const std::exception& e) {
-    reportScriptError("cannot read the script bundle " + path + ": " + e.what());
+    reportScriptError("cannot read the script bundle " + printableText(path) + ": " + printableText(e.what()));
     return false;
   }
   const nlohmann::json* views = nullptr;
@@ -81,16 +86,16 @@ bool ScriptHost::run(const std::optional<foundation::URL>& bundleURL, const std:
       scene["components"].contains(componentName))
     views = &scene["components"][componentName];
   if (!views || !views->is_array()) {
-    reportScriptError("the script bundle " + path + " has no component '" + componentName + "'");
+    reportScriptError("the script bundle " + printableText(path) + " has no component '" + componentName + "'");
     return false;
   }
   for (const auto& description : *views) {
     try {
       place(description, rootView);
     } catch (const modules::CodedError& e) {
-      reportScriptError("component '" + componentName + "': " + e.message());
+      reportScriptError("component '" + componentName + "': " + printableText(e.message()));
     } catch (const nlohmann::json::exception& e) {
-      reportScriptError("component '" + componentName + "': malformed view: " + e.what());
+      reportScriptError("component '" + componentName + "': malformed view: " + printableText(e.what()));
     }
   }
   return true;

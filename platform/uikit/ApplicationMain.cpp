@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/PrintableText.h"
 #include "platform/objc/Runtime.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/DesktopWindowServer.h"
@@ -100,10 +101,12 @@ int UIApplicationMain(int argc, char* argv[], const std::optional<std::string>& 
       const auto window = delegate ? delegate->window() : nullptr;
       std::string error;
       if (!window) {
-        std::fprintf(stderr, "UIApplicationMain: no window to write to %s\n", args.snapshotPath->c_str());
+        std::fprintf(stderr, "UIApplicationMain: no window to write to %s\n",
+                     foundation::printableText(*args.snapshotPath).c_str());
       } else if (!window->writePNG(*args.snapshotPath, &error)) {
-        std::fprintf(stderr, "UIApplicationMain: cannot write %s: %s\n", args.snapshotPath->c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "UIApplicationMain: cannot write %s: %s\n",
+                     foundation::printableText(*args.snapshotPath).c_str(),
+                     foundation::printableText(error).c_str());
       }
     }
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/PrintableText.h"
 
 // Last: libX11's headers define macros (None, Bool, Status...).
 #include <SDL_syswm.h>
@@ -54,7 +55,7 @@ std::shared_ptr<DesktopWindowServer> DesktopWindowServer::connect(std::weak_ptr<
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "UIApplicationMain: cannot reach the display (%s); running without a window\n",
-                 SDL_GetError());
+                 foundation::printableText(SDL_GetError()).c_str());
     return nullptr;
   }
   // On X11 the window's pixels live in shared memory and only changed rectangles are sent: no
@@ -91,7 +92,7 @@ void DesktopWindowServer::show(const std::shared_ptr<Window>& window) {
                                       SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
     if (!desktopWindow_) {
       std::fprintf(stderr, "UIApplicationMain: cannot open a window on the display (%s); running without one\n",
-                   SDL_GetError());
+                   foundation::printableText(SDL_GetError()).c_str());
       return;
     }
     watchConnection();

@@ -88,8 +88,9 @@ class LibVlcMedia : public MediaBackend {
   explicit LibVlcMedia(std::string location) : location_(std::move(location)) {}
   void addOption(const std::string& option) override { options_.push_back(option); }
 
-  // Null when libVLC makes none.
-  libvlc_media_t* make(libvlc_instance_t* instance) const {
+  // Null when libVLC makes none. The instance's log learns the address's password first.
+  libvlc_media_t* make(libvlc_instance_t* instance, LibVlcLog& log) const {
+    log.addAddress(location_);
     libvlc_media_t* media = libvlc_media_new_location(instance, location_.c_str());
     if (!media) return nullptr;
     for (const auto& option : options_) libvlc_media_add_option(media, option.c_str());
@@ -103,9 +104,10 @@ class LibVlcMedia : public MediaBackend {
 
 class LibVlcPlayer : public PlayerBackend {
  public:
-  LibVlcPlayer(libvlc_instance_t* instance, libvlc_media_player_t* player)
+  LibVlcPlayer(libvlc_instance_t* instance, libvlc_media_player_t* player, std::unique_ptr<LibVlcLog> log)
       : instance_(instance),
         player_(player),
+        log_(std::move(log)),
         sink_(std::make_unique<FrameSink>()),
         delegate_(this) {
     // Once per player: libVLC ignores callbacks changed while it plays.
@@ -122,6 +124,9 @@ class LibVlcPlayer : public PlayerBackend {
                         &LibVlcPlayer::onTimeChanged, &delegate_);
     libvlc_media_player_stop(player_);
     libvlc_media_player_release(player_);
+    // Waits for the messages in flight; none reaches log_ afterwards, whoever still holds the
+    // instance.
+    libvlc_log_unset(instance_);
     libvlc_release(instance_);
   }
 
@@ -133,7 +138,7 @@ class LibVlcPlayer : public PlayerBackend {
   }
   void setMedia(MediaBackend* media) override {
     auto* source = dynamic_cast<LibVlcMedia*>(media);
-    libvlc_media_t* made = source ? source->make(instance_) : nullptr;
+    libvlc_media_t* made = source ? source->make(instance_, *log_) : nullptr;
     libvlc_media_player_set_media(player_, made);  // the player keeps its own reference
     if (made) libvlc_media_release(made);
   }
@@ -153,6 +158,7 @@ class LibVlcPlayer : public PlayerBackend {
 
   libvlc_instance_t* instance_;
   libvlc_media_player_t* player_;
+  std::unique_ptr<LibVlcLog> log_;  // routed from the instance until the destructor unsets it
   std::unique_ptr<FrameSink> sink_;
   DelegateSlot delegate_;
 };
@@ -183,7 +189,7 @@ bool keepPluginsLoaded() {
     pluginAnchor = libvlc_new(1, argv);
     visibleSize = pluginAnchor != nullptr;
     if (!pluginAnchor) pluginAnchor = libvlc_new(0, nullptr);
-    if (pluginAnchor) routeLibVlcLog(pluginAnchor, 0);
+    if (pluginAnchor) routeLibVlcLog(pluginAnchor, *new LibVlcLog(0));  // never freed: nor is the anchor
   });
   return visibleSize;
 }
@@ -203,13 +209,15 @@ std::unique_ptr<PlayerBackend> LibVlcBackend::createPlayer(
   libvlc_instance_t* instance =
       libvlc_new(static_cast<int>(argv.size()), argv.data());
   if (!instance) return nullptr;
-  routeLibVlcLog(instance, libVlcVerbosity(options.value_or(std::vector<std::string>{})));
+  auto log = std::make_unique<LibVlcLog>(libVlcVerbosity(options.value_or(std::vector<std::string>{})));
+  routeLibVlcLog(instance, *log);
   libvlc_media_player_t* player = libvlc_media_player_new(instance);
   if (!player) {
+    libvlc_log_unset(instance);
     libvlc_release(instance);
     return nullptr;
   }
-  return std::make_unique<LibVlcPlayer>(instance, player);
+  return std::make_unique<LibVlcPlayer>(instance, player, std::move(log));
 }
 
 std::unique_ptr<MediaBackend> LibVlcBackend::createMedia(const foundation::URL& url) {

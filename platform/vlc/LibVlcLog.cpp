@@ -4,18 +4,16 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/foundation/PrintableText.h"
+
 namespace platform::vlc {
 
 namespace {
-
-// Far above any message of libVLC's own; a message that carries a whole long address is cut.
-constexpr std::size_t kMaxPrintable = 4096;
 
 std::mutex& sinkMutex() {
   static std::mutex m;
@@ -47,65 +45,138 @@ bool endsAuthority(unsigned char c) {
   }
 }
 
-// scheme://user:password@host... becomes scheme://user:***@host...; the last '@' of the
-// authority ends the password, as in a URL parser.
+// Characters of the user name of an address written without its scheme: those of RFC 3986's
+// user information but the colon, and not the quotes and brackets that enclose an address.
+bool isUserNameChar(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '-': case '.': case '_': case '~': case '%': case '!': case '$': case '&': case '*':
+    case '+': case ',': case ';': case '=':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What may come just before an address written without its scheme, as libVLC's debug messages
+// write them ("path `user:password@host/path'", "location='user:password@host/path'").
+bool opensAddress(char c) {
+  switch (c) {
+    case ' ': case '\t': case '\'': case '"': case '`': case '(': case '[': case '<':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// scheme://user:password@host... becomes scheme://user:***@host..., and so does
+// user:password@host... where a word starts; the last '@' of the authority ends the password,
+// as in a URL parser. Linear in the text: a server's bytes reach these messages.
 std::string maskPasswords(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t separator = text.find("://", pos);
-    if (separator == std::string_view::npos) break;
-    const std::size_t start = separator + 3;
+  std::size_t copied = 0;      // text before this is in `out`
+  std::size_t noAtBefore = 0;  // an authority that starts before this ends there without an '@'
+  // Masks the password of the authority that starts at `start`, when it has one; answers where
+  // the authority ends.
+  const auto maskAuthority = [&](std::size_t start) {
+    if (start < noAtBefore) return noAtBefore;
     std::size_t end = start;
     while (end < text.size() && !endsAuthority(static_cast<unsigned char>(text[end]))) ++end;
-    out.append(text.substr(pos, start - pos));
     const std::string_view authority = text.substr(start, end - start);
     const std::size_t at = authority.rfind('@');
-    const std::size_t colon = at == std::string_view::npos ? at : authority.substr(0, at).find(':');
-    if (colon != std::string_view::npos) {
-      out.append(authority.substr(0, colon + 1)).append("***").append(authority.substr(at));
-    } else {
-      out.append(authority);
+    if (at == std::string_view::npos) {
+      noAtBefore = end;
+      return end;
     }
-    pos = end;
+    const std::size_t colon = authority.substr(0, at).find(':');
+    if (colon != std::string_view::npos) {
+      out.append(text.substr(copied, start + colon + 1 - copied)).append("***");
+      copied = start + at;
+    }
+    return end;
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text.substr(i, 3) == "://") {
+      i = maskAuthority(i + 3);
+      continue;
+    }
+    if ((i == 0 || opensAddress(text[i - 1])) && isUserNameChar(static_cast<unsigned char>(text[i]))) {
+      std::size_t name = i;
+      while (name < text.size() && isUserNameChar(static_cast<unsigned char>(text[name]))) ++name;
+      if (name < text.size() && text[name] == ':') {
+        const std::size_t maskedBefore = copied;
+        const std::size_t end = maskAuthority(i);
+        if (copied != maskedBefore) {
+          i = end;
+          continue;
+        }
+      }
+      i = name;  // no address starts inside the name
+      continue;
+    }
+    ++i;
   }
-  out.append(text.substr(pos));
+  out.append(text.substr(copied));
   return out;
 }
 
-// The length of the well-formed UTF-8 sequence at `s` (shortest form, no surrogates, at most
-// U+10FFFF) and its code point; 0 when the bytes there are none.
-std::size_t decodeUtf8(std::string_view s, char32_t& cp) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length;
-  char32_t min;
-  if (lead < 0x80) {
-    cp = lead;
-    return 1;
-  } else if ((lead & 0xe0) == 0xc0) {
-    length = 2, cp = lead & 0x1f, min = 0x80;
-  } else if ((lead & 0xf0) == 0xe0) {
-    length = 3, cp = lead & 0x0f, min = 0x800;
-  } else if ((lead & 0xf8) == 0xf0) {
-    length = 4, cp = lead & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (s.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xc0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i) & 0x3f);
-  }
-  if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
-  return length;
+// The password of scheme://user:password@host..., empty when there is none.
+std::string_view passwordOf(std::string_view address) {
+  const std::size_t separator = address.find("://");
+  if (separator == std::string_view::npos) return {};
+  const std::string_view rest = address.substr(separator + 3);
+  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  const std::size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return {};
+  const std::size_t colon = authority.substr(0, at).find(':');
+  return colon == std::string_view::npos ? std::string_view() : authority.substr(colon + 1, at - colon - 1);
 }
 
-void appendHex(std::string& out, const char* prefix, unsigned value, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%s%0*X", prefix, digits, value);
-  out += buf;
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// %XX escapes decoded; a '%' without two hex digits stays.
+std::string percentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+    const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+    if (low >= 0) {
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Each occurrence of any of `secrets` (longest first) becomes ***. Each secret is searched for
+// once per occurrence, whatever the others.
+std::string maskSecrets(std::string_view text, const std::vector<std::string>& secrets) {
+  std::vector<std::size_t> next(secrets.size());
+  for (std::size_t k = 0; k < secrets.size(); ++k) next[k] = text.find(secrets[k]);
+  std::string out;
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t first = std::string_view::npos, length = 0;
+    for (std::size_t k = 0; k < secrets.size(); ++k) {
+      if (next[k] < pos) next[k] = text.find(secrets[k], pos);
+      if (next[k] < first) first = next[k], length = secrets[k].size();  // longest first wins a tie
+    }
+    if (first == std::string_view::npos) break;
+    out.append(text.substr(pos, first - pos)).append("***");
+    pos = first + length;
+  }
+  out.append(text.substr(pos));
+  return out;
 }
 
 void writeToStandardError(LibVlcLogLevel level, const std::string& module, const std::string& text) {
@@ -121,9 +192,19 @@ void deliver(LibVlcLogLevel level, const std::string& module, const std::string&
     writeToStandardError(level, module, text);
 }
 
+LibVlcLogLevel levelOf(int level) {
+  switch (level) {
+    case LIBVLC_DEBUG: return LibVlcLogLevel::Debug;
+    case LIBVLC_NOTICE: return LibVlcLogLevel::Notice;
+    case LIBVLC_WARNING: return LibVlcLogLevel::Warning;
+    default: return LibVlcLogLevel::Error;
+  }
+}
+
 // Runs on libVLC's threads. It reads the message's own context and calls nothing else of libVLC.
 void onMessage(void* data, int level, const libvlc_log_t* context, const char* format, va_list args) {
-  const auto verbosity = reinterpret_cast<std::intptr_t>(data);
+  const auto& log = *static_cast<const LibVlcLog*>(data);
+  const int verbosity = log.verbosity();
   const bool shown = level == LIBVLC_ERROR || (level == LIBVLC_NOTICE && verbosity >= 0) ||
                      (level == LIBVLC_WARNING && verbosity >= 1) || (level == LIBVLC_DEBUG && verbosity >= 2);
   if (!shown) return;
@@ -141,46 +222,14 @@ void onMessage(void* data, int level, const libvlc_log_t* context, const char* f
   }
   const char* module = nullptr;
   libvlc_log_get_context(context, &module, nullptr, nullptr);
-  const LibVlcLogLevel ours = level >= LIBVLC_ERROR     ? LibVlcLogLevel::Error
-                              : level >= LIBVLC_WARNING ? LibVlcLogLevel::Warning
-                                                        : LibVlcLogLevel::Notice;
-  deliver(ours, module ? printableLogText(module) : std::string(),
-          printableLogText(std::string_view(buffer.data(), static_cast<std::size_t>(length))));
+  deliver(levelOf(level), module ? printableLogText(module) : std::string(),
+          log.printable(std::string_view(buffer.data(), static_cast<std::size_t>(length))));
 }
 
 }  // namespace
 
 std::string printableLogText(std::string_view text) {
-  const std::string masked = maskPasswords(text);
-  const std::string_view rest = masked;
-  std::string out;
-  out.reserve(std::min(rest.size(), kMaxPrintable) + 32);
-  std::size_t i = 0;
-  while (i < rest.size() && out.size() < kMaxPrintable) {
-    char32_t cp = 0;
-    const std::size_t length = decodeUtf8(rest.substr(i), cp);
-    if (length == 0) {
-      appendHex(out, "\\x", static_cast<unsigned char>(rest[i]), 2);  // not UTF-8
-      ++i;
-      continue;
-    }
-    if (cp == '\t') {
-      out += "\\t";
-    } else if (cp == '\n') {
-      out += "\\n";
-    } else if (cp == '\r') {
-      out += "\\r";
-    } else if (cp < 0x20 || cp == 0x7f) {
-      appendHex(out, "\\x", static_cast<unsigned>(cp), 2);
-    } else if (cp >= 0x80 && cp <= 0x9f) {
-      appendHex(out, "\\u", static_cast<unsigned>(cp), 4);  // C1 controls: CSI and the like
-    } else {
-      out.append(rest.substr(i, length));
-    }
-    i += length;
-  }
-  if (i < rest.size()) out += " [" + std::to_string(rest.size() - i) + " more bytes]";
-  return out;
+  return foundation::printableText(maskPasswords(text));
 }
 
 int libVlcVerbosity(const std::vector<std::string>& options) {
@@ -201,8 +250,29 @@ int libVlcVerbosity(const std::vector<std::string>& options) {
   return verbosity;
 }
 
-void routeLibVlcLog(libvlc_instance_t* instance, int verbosity) {
-  libvlc_log_set(instance, &onMessage, reinterpret_cast<void*>(static_cast<std::intptr_t>(verbosity)));
+void LibVlcLog::addAddress(std::string_view address) {
+  const std::string_view password = passwordOf(address);
+  if (password.empty()) return;
+  std::lock_guard lock(mutex_);
+  for (std::string form : {std::string(password), percentDecoded(password)}) {
+    if (form.empty() || std::find(passwords_.begin(), passwords_.end(), form) != passwords_.end()) continue;
+    passwords_.push_back(std::move(form));
+  }
+  std::stable_sort(passwords_.begin(), passwords_.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+std::string LibVlcLog::printable(std::string_view text) const {
+  std::string masked;
+  {
+    std::lock_guard lock(mutex_);
+    masked = maskSecrets(text, passwords_);
+  }
+  return printableLogText(masked);  // after: a decoded password may hold bytes that get escaped
+}
+
+void routeLibVlcLog(libvlc_instance_t* instance, const LibVlcLog& log) {
+  libvlc_log_set(instance, &onMessage, const_cast<LibVlcLog*>(&log));
 }
 
 void setLibVlcLogSink(LibVlcLogSink s) {

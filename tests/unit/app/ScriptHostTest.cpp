@@ -13,7 +13,7 @@ using platform::runtime::RootView;
 class ScriptHostTest : public AppFixture {
  protected:
   // Runs component "main" from the bundle location in a fresh root view; answers the error
-  // lines written meanwhile.
+  // lines written meanwhile (all that was written is kept in `written`).
   std::vector<std::string> run(const std::optional<URL>& location) {
     rootView = std::make_shared<RootView>(platform::uikit::makeRect(0, 0, 200, 100), "main",
                                           nlohmann::json::object(), std::nullopt);
@@ -21,6 +21,7 @@ class ScriptHostTest : public AppFixture {
     rootView->runScript(location);
     platform::dispatch::mainQueue().advance(platform::dispatch::seconds(0.05));
     const std::string err = ::testing::internal::GetCapturedStderr();
+    written = err;
     std::vector<std::string> errorLines;
     std::size_t start = 0;
     while (start < err.size()) {
@@ -35,6 +36,7 @@ class ScriptHostTest : public AppFixture {
   std::optional<URL> bundleLocation() { return ReactNativeDelegate().bundleURL(); }
 
   std::shared_ptr<RootView> rootView;
+  std::string written;
 };
 
 TEST_F(ScriptHostTest, AMissingOrUnreadableBundleGivesOneErrorLineAndAnEmptyRootView) {
@@ -57,6 +59,36 @@ TEST_F(ScriptHostTest, AMissingOrUnreadableBundleGivesOneErrorLineAndAnEmptyRoot
   const auto errors = run(URL::fileURL((bundleDir / "gone.jsbundle").string()));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("gone.jsbundle"), std::string::npos);
+}
+
+// What an error line quotes (the parser's message with the bundle's bytes, a file name, a
+// module name) is escaped: one line, printable ASCII only here, the bytes shown as escapes.
+TEST_F(ScriptHostTest, AnErrorLineEscapesTheTextItQuotes) {
+  struct Case {
+    const char* name;
+    std::string fileName;
+    std::optional<std::string> text;  // none: no such file
+    std::vector<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {"a byte that is not UTF-8", "main.jsbundle", R"({"components":{"main":[{"module":"rtsp://x)" "\xff" R"("}]}})",
+       {"last read: '\"rtsp://x\\xFF'"}},
+      {"control characters in the file name", "gone\x1b[2J\n.jsbundle", std::nullopt, {"gone\\x1B[2J\\n.jsbundle: "}},
+      {"both", "bad\t\x7f.jsbundle", "[\"\xc3\"]", {"bad\\t\\x7F.jsbundle: ", "\\xC3"}},
+      {"a module name with a control character", "main.jsbundle",
+       R"({"components":{"main":[{"module":"No\u001b]0;Such"}]}})", {"No\\x1B]0;Such"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = bundleDir / c.fileName;
+    if (c.text) writeFile(path, *c.text);
+    EXPECT_EQ(run(URL::fileURL(path.string())).size(), 1u);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.find('\n'), written.size() - 1) << written;
+    for (const char byte : written.substr(0, written.size() - 1))
+      EXPECT_TRUE(byte >= 0x20 && byte < 0x7f) << "byte " << int(static_cast<unsigned char>(byte)) << " in " << written;
+    for (const auto& part : c.shown) EXPECT_NE(written.find(part), std::string::npos) << written;
+  }
 }
 
 TEST_F(ScriptHostTest, PlacesTheComponentsViewsWithTheirFrames) {

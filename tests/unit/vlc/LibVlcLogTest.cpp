@@ -1,13 +1,16 @@
 // The text of libVLC's messages as the application writes it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/vlc/LibVlcLog.h"
 
+using platform::vlc::LibVlcLog;
 using platform::vlc::libVlcVerbosity;
 using platform::vlc::printableLogText;
 
@@ -39,6 +42,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "'rtsp://user:***@cam:554/x'"},
         TextCase{"EmptyPasswordAndUserWithoutOne", "rtsp://user:@cam/ rtsp://user@cam/ rtsp://cam/a:b@c",
                  "rtsp://user:***@cam/ rtsp://user@cam/ rtsp://cam/a:b@c"},
+        // libVLC's debug messages write an address without its scheme as well.
+        TextCase{"AddressWithoutSchemeAsLibVlcWritesIt",
+                 "`rtsp://admin:s3cret@127.0.0.1:8554/test' gives access `rtsp' demux `any' path "
+                 "`admin:s3cret@127.0.0.1:8554/test'",
+                 "`rtsp://admin:***@127.0.0.1:8554/test' gives access `rtsp' demux `any' path "
+                 "`admin:***@127.0.0.1:8554/test'"},
+        TextCase{"AddressWithoutSchemeInQuotes",
+                 "creating demux: access='rtsp' demux='any' location='admin:s3cret@127.0.0.1:8554/test' file='(null)'",
+                 "creating demux: access='rtsp' demux='any' location='admin:***@127.0.0.1:8554/test' file='(null)'"},
+        TextCase{"AddressWithoutSchemeAnyStartAnyEnd",
+                 "admin:p@ss'w%40rd@cam:554 (u:p2@h) [v:@h] \"w:p3@h?x\" <x:p4@h#f>\tlast:p5@h:1'",
+                 "admin:***@cam:554 (u:***@h) [v:***@h] \"w:***@h?x\" <x:***@h#f>\\tlast:***@h:1'"},
+        TextCase{"WordsThatAreNoAddressStay",
+                 "at 10:30 user@example.org a:b no-at /x/a:b@c rtsp://cam/a:b@c",
+                 "at 10:30 user@example.org a:b no-at /x/a:b@c rtsp://cam/a:b@c"},
         TextCase{"TerminalControlsAreEscaped", "\x1b[2J\x1b]0;title\x07|\r|\n|\t|\x08|\x7f|" + std::string(1, '\0'),
                  "\\x1B[2J\\x1B]0;title\\x07|\\r|\\n|\\t|\\x08|\\x7F|\\x00"},
         TextCase{"C1ControlsAreEscaped", "\xc2\x9b" "31m\xc2\x85", "\\u009B31m\\u0085"},
@@ -79,6 +97,55 @@ TEST(PrintableLogText, ALongMessageIsCutAfterItsPasswordIsMasked) {
   EXPECT_EQ(printed.rfind("cannot open http://admin:***@cam/live?q=aaa", 0), 0u) << printed.substr(0, 80);
   EXPECT_NE(printed.find(" more bytes]"), std::string::npos);
   EXPECT_EQ(printed.find("secret"), std::string::npos);
+}
+
+// An instance's log masks the passwords of its media's addresses wherever a message holds them,
+// as written in the address and percent-decoded, before the text is escaped.
+struct KnownCase {
+  const char* name;
+  std::vector<std::string> addresses;
+  std::string message;
+  std::string printed;
+};
+void PrintTo(const KnownCase& c, std::ostream* os) { *os << c.name; }
+
+class InstanceLogTest : public ::testing::TestWithParam<KnownCase> {};
+
+TEST_P(InstanceLogTest, MasksThePasswordsOfItsAddresses) {
+  LibVlcLog log(0);
+  for (const auto& address : GetParam().addresses) log.addAddress(address);
+  EXPECT_EQ(log.printable(GetParam().message), GetParam().printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, InstanceLogTest,
+    ::testing::Values(
+        KnownCase{"AloneAnywhere", {"rtsp://admin:s3cret@cam/live"}, "auth: s3cret rejected (s3crets)",
+                  "auth: *** rejected (***s)"},
+        KnownCase{"EncodedAndDecoded", {"rtsp://admin:s%2Fcr%40t@cam/live"},
+                  "tried s%2Fcr%40t, that is s/cr@t; location='admin:s/cr@t@cam/live'",
+                  "tried ***, that is ***; location='admin:***@cam/live'"},
+        KnownCase{"DecodedControlsMaskedBeforeEscaping", {"http://u:%1B%5Bx@cam/"}, "password \x1b[x sent",
+                  "password *** sent"},
+        KnownCase{"LongestFirst", {"rtsp://a:abc@h/", "rtsp://b:abcdef@h/"}, "abcdef, abc, abcde",
+                  "***, ***, ***de"},
+        KnownCase{"EmptyOrNoPasswordMasksNothing",
+                  {"rtsp://admin:@cam/", "rtsp://admin@cam/", "rtsp://cam/a:b@c", "not an address"},
+                  "admin: b@c with '' and nothing", "admin: b@c with '' and nothing"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The main thread adds addresses while libVLC's threads write messages.
+TEST(InstanceLog, AddsAddressesWhileMessagesAreWritten) {
+  LibVlcLog log(2);
+  log.addAddress("rtsp://u:pw-0@cam/");
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    while (!done) EXPECT_EQ(log.printable("pw-0 and pw-1").find("pw-0"), std::string::npos);
+  });
+  for (int i = 1; i < 200; ++i) log.addAddress("rtsp://u:pw-" + std::to_string(i) + "@cam/");
+  done = true;
+  writer.join();
+  EXPECT_EQ(log.printable("pw-0 and pw-199"), "*** and ***");
 }
 
 // libVLC's own reading of its verbosity options, which our log follows.

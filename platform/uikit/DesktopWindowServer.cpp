@@ -136,7 +136,7 @@ void DesktopWindowServer::tick() {
   if (displayLost_) {
     // As the window's close, and no further tick: nothing may talk to the display again.
     std::fprintf(stderr, "UIApplicationMain: lost the display (X connection to %s broken); ending\n",
-                 displayName_.c_str());
+                 foundation::printableText(displayName_).c_str());
     dispatch::mainQueue().stop();
     return;
   }

@@ -13,13 +13,15 @@ std::string range(const UriTextRangeA& r) {
   return r.first && r.afterLast ? std::string(r.first, r.afterLast) : std::string();
 }
 
-std::string percentDecoded(std::string s) {
+}  // namespace
+
+std::string percentDecoded(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() + 0 && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
         std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+      out.push_back(static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
       i += 2;
     } else {
       out.push_back(s[i]);
@@ -27,7 +29,6 @@ std::string percentDecoded(std::string s) {
   }
   return out;
 }
-}  // namespace
 
 std::optional<URL> URL::fromString(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -45,6 +46,8 @@ std::optional<URL> URL::fromString(std::string_view text) {
   std::transform(url.scheme_.begin(), url.scheme_.end(), url.scheme_.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   url.host_ = range(uri.hostText);
+  if (const std::string userInfo = range(uri.userInfo); userInfo.find(':') != std::string::npos)
+    url.password_ = userInfo.substr(userInfo.find(':') + 1);
   const std::string port = range(uri.portText);
   if (!port.empty()) {
     int value = 0;

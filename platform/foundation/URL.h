@@ -21,13 +21,18 @@ class URL {
   const std::string& host() const { return host_; }
   std::optional<int> port() const { return port_; }
   const std::string& path() const { return path_; }  // %-escapes decoded
+  // The user information's password (after its first ':') as written; empty when there is none.
+  const std::string& password() const { return password_; }
   bool isFileURL() const { return scheme_ == "file"; }
 
   bool operator==(const URL& o) const { return text_ == o.text_; }
 
  private:
-  std::string text_, scheme_, host_, path_;
+  std::string text_, scheme_, host_, path_, password_;
   std::optional<int> port_;
 };
+
+// %XX escapes decoded; a '%' without two hex digits stays.
+std::string percentDecoded(std::string_view text);
 
 }  // namespace platform::foundation

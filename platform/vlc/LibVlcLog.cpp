@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/PrintableText.h"
+#include "platform/foundation/URL.h"
 
 namespace platform::vlc {
 
@@ -122,42 +123,6 @@ std::string maskPasswords(std::string_view text) {
   return out;
 }
 
-// The password of scheme://user:password@host..., empty when there is none.
-std::string_view passwordOf(std::string_view address) {
-  const std::size_t separator = address.find("://");
-  if (separator == std::string_view::npos) return {};
-  const std::string_view rest = address.substr(separator + 3);
-  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  const std::size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return {};
-  const std::size_t colon = authority.substr(0, at).find(':');
-  return colon == std::string_view::npos ? std::string_view() : authority.substr(colon + 1, at - colon - 1);
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// %XX escapes decoded; a '%' without two hex digits stays.
-std::string percentDecoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-    const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
-    if (low >= 0) {
-      out += static_cast<char>(high * 16 + low);
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // Each occurrence of any of `secrets` (longest first) becomes ***. Each secret is searched for
 // once per occurrence, whatever the others.
 std::string maskSecrets(std::string_view text, const std::vector<std::string>& secrets) {
@@ -251,10 +216,11 @@ int libVlcVerbosity(const std::vector<std::string>& options) {
 }
 
 void LibVlcLog::addAddress(std::string_view address) {
-  const std::string_view password = passwordOf(address);
-  if (password.empty()) return;
+  const auto url = foundation::URL::fromString(address);
+  if (!url || url->password().empty()) return;
+  const std::string& password = url->password();
   std::lock_guard lock(mutex_);
-  for (std::string form : {std::string(password), percentDecoded(password)}) {
+  for (std::string form : {password, foundation::percentDecoded(password)}) {
     if (form.empty() || std::find(passwords_.begin(), passwords_.end(), form) != passwords_.end()) continue;
     passwords_.push_back(std::move(form));
   }

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/uikit/SharedMemoryPresenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
@@ -58,6 +59,7 @@ class DesktopWindowServer final : public WindowServer,
   void scheduleTick();
   void tick();
   void handle(const SDL_Event& event);
+  void paintDirty(SDL_Surface* surface);
   void setVisible(bool visible);
   void redraw(Window& window);
   std::pair<int, int> laidOut(const std::shared_ptr<quartz::Layer>& layer);
@@ -74,6 +76,9 @@ class DesktopWindowServer final : public WindowServer,
   // Reused each tick: nothing is allocated per picture.
   std::vector<PaintStep> nextSteps_;
   std::vector<SDL_Rect> dirty_;
+  // Fresh pictures that the server reads straight from their layers, when it can.
+  std::unique_ptr<SharedMemoryPresenter> presenter_;
+  std::vector<StraightPicture> straight_;
   // Set by libX11, from within whichever SDL call met the broken connection.
   std::atomic<bool> displayLost_{false};
   std::string displayName_;

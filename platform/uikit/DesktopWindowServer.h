@@ -2,6 +2,8 @@
 // The desktop as window server (SDL2): the shown window gets a desktop window of its size that
 // follows its views live, as renderView draws them. Everything runs on the main queue: a tick
 // takes the desktop's events and redraws what changed; nothing waits for the display's refresh.
+// A new picture at its own size that nothing covers goes straight from its layer to the X server
+// (SharedMemoryPresenter) when the server can take it; the rest is painted into SDL's surface.
 //
 // Closing the desktop window ends the run loop, as SIGINT does. Hiding it (minimising, which a
 // window manager does by unmapping it) sends the application to the background, as SIGTSTP

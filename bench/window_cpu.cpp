@@ -3,8 +3,10 @@
 // same scene headless. Each round runs the executable once per side, alternating which side goes
 // first; CPU time (user + system, all threads, from /proc) is taken over a fixed span after a
 // warm-up span. Prints each round, the pair-by-pair ratios and their median; the first round
-// warms caches and is not counted. The machine's load average is printed beside each round: on a
-// loaded machine the ratio shrinks (the window's work waits less than the decoders' does).
+// warms caches and is not counted. The main thread, where the window does its work, is shown
+// apart: its figures are less noisy than the whole process's. The machine's load average is
+// printed beside each round: on a loaded machine the ratio shrinks (the window's work waits less
+// than the decoders' does).
 // Usage: window_cpu [rounds]
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,9 +50,10 @@ std::string scene(const std::string& address) {
   return nlohmann::json{{"components", {{"main", views}}}}.dump();
 }
 
-// User plus system time of the process and all its threads, in seconds.
-double cpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// User plus system time of the process and all its threads, in seconds; of one thread when
+// `thread` is given.
+double cpuSeconds(pid_t pid, std::optional<pid_t> thread = std::nullopt) {
+  std::ifstream in("/proc/" + std::to_string(pid) + (thread ? "/task/" + std::to_string(*thread) : "") + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
   std::vector<std::string> f;
@@ -59,26 +62,36 @@ double cpuSeconds(pid_t pid) {
   return (std::stod(f[11]) + std::stod(f[12])) / double(::sysconf(_SC_CLK_TCK));
 }
 
-// Percent of one core that the application uses over the measured span; -1 when it failed.
-double run(apptest::AppProcess& app, const std::optional<std::string>& display) {
+struct Usage {
+  double process = -1, mainThread = -1;  // percent of one core
+};
+
+// What the application uses over the measured span; -1 when it failed.
+Usage run(apptest::AppProcess& app, const std::optional<std::string>& display) {
   app.setDisplay(display);
   app.start({"--screen-size=" + std::to_string(kColumns * kViewWidth) + "x" + std::to_string(kRows * kViewHeight)});
   std::this_thread::sleep_for(kWarmUp);
-  const double before = cpuSeconds(app.pid());
+  const double before = cpuSeconds(app.pid()), mainBefore = cpuSeconds(app.pid(), app.pid());
   const auto start = Clock::now();
   std::this_thread::sleep_for(kMeasured);
-  const double after = cpuSeconds(app.pid());
+  const double after = cpuSeconds(app.pid()), mainAfter = cpuSeconds(app.pid(), app.pid());
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   app.signal(SIGTERM);
   const auto status = app.waitForExit(30s);
   const bool clean = status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0 && app.errorLines().empty() &&
                      app.standardError().find("without a window") == std::string::npos &&
                      app.standardError().find("without one") == std::string::npos;
-  if (!clean || before < 0 || after < 0) {
+  if (!clean || before < 0 || after < 0 || mainBefore < 0 || mainAfter < 0) {
     std::printf("the application did not run cleanly:\n%s\n", app.standardError().c_str());
-    return -1;
+    return {};
   }
-  return (after - before) / wall * 100;
+  return {(after - before) / wall * 100, (mainAfter - mainBefore) / wall * 100};
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The 1-minute load average, with a warning when it is over half the cores.
@@ -108,9 +121,9 @@ int main(int argc, char** argv) {
               testsupport::kTestClipWidth, testsupport::kTestClipHeight, address.c_str(), display.name().c_str(),
               static_cast<long long>(kMeasured.count()), static_cast<long long>(kWarmUp.count()));
 
-  std::vector<double> ratios;
+  std::vector<double> ratios, mainThreadAdded;
   for (int i = 0; i <= rounds; ++i) {
-    double windowed = 0, headless = 0;
+    Usage windowed, headless;
     if (i % 2 == 0) {
       headless = run(app, std::nullopt);
       windowed = run(app, display.name());
@@ -118,16 +131,18 @@ int main(int argc, char** argv) {
       windowed = run(app, display.name());
       headless = run(app, std::nullopt);
     }
-    if (windowed < 0 || headless < 0) return 1;
-    const double ratio = windowed / headless;
-    std::printf("%s %d: headless %.1f%% of a core, window %.1f%%, ratio %.3f; %s\n", i == 0 ? "warm-up" : "round",
-                i, headless, windowed, ratio, load().c_str());
-    if (i > 0) ratios.push_back(ratio);
+    if (windowed.process < 0 || headless.process < 0) return 1;
+    const double ratio = windowed.process / headless.process;
+    std::printf("%s %d: headless %.1f%% of a core, window %.1f%%, ratio %.3f; main thread %.2f%% and %.2f%%; %s\n",
+                i == 0 ? "warm-up" : "round", i, headless.process, windowed.process, ratio, headless.mainThread,
+                windowed.mainThread, load().c_str());
+    if (i > 0) {
+      ratios.push_back(ratio);
+      mainThreadAdded.push_back(windowed.mainThread - headless.mainThread);
+    }
   }
-  std::sort(ratios.begin(), ratios.end());
-  const double median = ratios.size() % 2 ? ratios[ratios.size() / 2]
-                                          : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
-  std::printf("median ratio window/headless: %.3f (the window adds %+.1f%%); %s\n", median, (median - 1) * 100,
-              load().c_str());
+  std::printf("median ratio window/headless: %.3f (the window adds %+.1f%%); the main thread's share: %+.2f%% of a "
+              "core; %s\n",
+              median(ratios), (median(ratios) - 1) * 100, median(mainThreadAdded), load().c_str());
   return 0;
 }

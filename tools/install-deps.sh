@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   gir1.2-gst-rtsp-server-1.0 python3-gst-1.0 python3-gi
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  xvfb libx11-dev
+  xvfb libx11-dev libx11-xcb-dev libxcb-shm0-dev
 )
 missing=()
 for p in "${packages[@]}"; do

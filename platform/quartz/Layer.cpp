@@ -2,28 +2,41 @@
 
 namespace platform::quartz {
 
+Layer::Hold::Hold(const Layer& layer) : lock_(layer.mutex_) {
+  if (layer.width_ > 0 && layer.height_ > 0) view_ = {layer.width_, layer.height_, layer.storage_.get()};
+}
+
 void Layer::setContents(int width, int height, const std::uint32_t* pixels,
                         std::size_t strideInPixels) {
   std::lock_guard lock(mutex_);
-  contents_.width = width;
-  contents_.height = height;
-  contents_.pixels.resize(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
+  const std::size_t count = width > 0 && height > 0 ? std::size_t(width) * std::size_t(height) : 0;
+  // New storage only for a new size: a reader that maps it (the window) keeps the mapping.
+  if (!storage_ || storage_->size() != count) storage_ = std::make_unique<SharedPixels>(count);
+  width_ = count ? width : 0;
+  height_ = count ? height : 0;
+  for (int y = 0; y < height_; ++y) {
     const auto* row = pixels + static_cast<std::size_t>(y) * strideInPixels;
-    auto* out = contents_.pixels.data() + static_cast<std::size_t>(y) * width;
-    for (int x = 0; x < width; ++x) out[x] = row[x] & 0x00ffffffu;
+    auto* out = storage_->data() + static_cast<std::size_t>(y) * width_;
+    for (int x = 0; x < width_; ++x) out[x] = row[x] & 0x00ffffffu;
   }
   ++generation_;
 }
 
 void Layer::clearContents() {
   std::lock_guard lock(mutex_);
-  contents_ = Image{};
+  width_ = height_ = 0;
+  storage_.reset();
 }
 
 Image Layer::contents() const {
-  std::lock_guard lock(mutex_);
-  return contents_;
+  const Hold held = hold();
+  const ContentsView& view = held.contents();
+  Image image;
+  if (!view.storage) return image;
+  image.width = view.width;
+  image.height = view.height;
+  image.pixels.assign(view.pixels(), view.pixels() + std::size_t(view.width) * view.height);
+  return image;
 }
 
 std::uint64_t Layer::contentsGeneration() const {
@@ -33,7 +46,7 @@ std::uint64_t Layer::contentsGeneration() const {
 
 ContentsState Layer::contentsState() const {
   std::lock_guard lock(mutex_);
-  return {generation_, contents_.width, contents_.height};
+  return {generation_, width_, height_};
 }
 
 }  // namespace platform::quartz

@@ -73,6 +73,8 @@ DesktopWindowServer::DesktopWindowServer(std::weak_ptr<Application> application)
 DesktopWindowServer::~DesktopWindowServer() {
   if (WindowServer::current() == this) WindowServer::setCurrent(nullptr);
   if (backing_) SDL_FreeSurface(backing_);
+  if (presenter_ && displayLost_) presenter_->abandon();
+  presenter_.reset();
   // A lost display leaves SDL as it is (still reachable from SDL's globals): destroying the
   // window or quitting SDL would send requests on the dead connection.
   if (desktopWindow_ && !displayLost_) SDL_DestroyWindow(desktopWindow_);
@@ -117,6 +119,7 @@ void DesktopWindowServer::watchConnection() {
   watchedDisplay = display;
   otherIOErrorHandler = XSetIOErrorHandler(onIOError);
   XSetIOErrorExitHandler(display, onDisplayLost, &displayLost_);
+  presenter_ = SharedMemoryPresenter::open(display, info.info.x11.window);
 }
 
 void DesktopWindowServer::scheduleTick() {
@@ -135,6 +138,7 @@ void DesktopWindowServer::tick() {
   while (!displayLost_ && SDL_PollEvent(&event)) handle(event);
   if (displayLost_) {
     // As the window's close, and no further tick: nothing may talk to the display again.
+    if (presenter_) presenter_->abandon();
     std::fprintf(stderr, "UIApplicationMain: lost the display (X connection to %s broken); ending\n",
                  foundation::printableText(displayName_).c_str());
     dispatch::mainQueue().stop();
@@ -201,22 +205,45 @@ void DesktopWindowServer::redraw(Window& window) {
   for (auto& [layer, picture] : pictures_) picture.fresh = picture.seen = false;
   paintSteps(window, nextSteps_, [this](const std::shared_ptr<quartz::Layer>& layer) { return laidOut(layer); });
   std::erase_if(pictures_, [](const auto& entry) { return !entry.second.seen; });
+  if (presenter_) presenter_->forgetUnless([this](const quartz::Layer* layer) { return pictures_.contains(layer); });
 
   SDL_Surface* surface = SDL_GetWindowSurface(desktopWindow_);
   if (!surface) return;
   const PixelRect whole{0, 0, surface->w, surface->h};
   dirty_.clear();
+  straight_.clear();
   if (wholeWindowDirty_ || nextSteps_ != steps_) {
     dirty_.push_back(toSDL(whole));
   } else {
-    for (const auto& step : nextSteps_)
-      if (const PixelRect r = step.area.intersect(whole); step.layer && !r.empty() && pictures_.at(step.layer.get()).fresh)
+    for (std::size_t i = 0; i < nextSteps_.size(); ++i) {
+      const PaintStep& step = nextSteps_[i];
+      const PixelRect r = step.area.intersect(whole);
+      if (!step.layer || r.empty() || !pictures_.at(step.layer.get()).fresh) continue;
+      if (const auto source = presenter_ && r == step.area ? straightSource(nextSteps_, i) : std::nullopt)
+        straight_.push_back({step.layer, step.contentWidth, step.contentHeight, *source, r});
+      else
         dirty_.push_back(toSDL(r));
+    }
   }
   steps_.swap(nextSteps_);
   wholeWindowDirty_ = false;
-  if (dirty_.empty()) return;
+  if (!dirty_.empty()) paintDirty(surface);
+  if (straight_.empty()) return;
+  switch (presenter_->show(straight_)) {
+    case SharedMemoryPresenter::Result::Shown:
+      break;
+    case SharedMemoryPresenter::Result::Resized:
+      wholeWindowDirty_ = true;
+      break;
+    case SharedMemoryPresenter::Result::Failed:
+      // Through the window's surface from now on, starting with all of it.
+      presenter_.reset();
+      wholeWindowDirty_ = true;
+      break;
+  }
+}
 
+void DesktopWindowServer::paintDirty(SDL_Surface* surface) {
   // Drawn straight into the window's pixels when they are 0x00RRGGBB words, else converted.
   SDL_Surface* target = surface;
   if (surface->format->format != SDL_PIXELFORMAT_RGB888) {

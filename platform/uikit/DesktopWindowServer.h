@@ -2,6 +2,8 @@
 // The desktop as window server (SDL2): the shown window gets a desktop window of its size that
 // follows its views live, as renderView draws them. Everything runs on the main queue: a tick
 // takes the desktop's events and redraws what changed; nothing waits for the display's refresh.
+// A new picture at its own size that nothing covers goes straight from its layer to the X server
+// (SharedMemoryPresenter) when the server can take it; the rest is painted into SDL's surface.
 //
 // Closing the desktop window ends the run loop, as SIGINT does. Hiding it (minimising, which a
 // window manager does by unmapping it) sends the application to the background, as SIGTSTP
@@ -17,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/uikit/SharedMemoryPresenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/ViewRenderer.h"
 #include "platform/uikit/Window.h"
@@ -58,6 +61,7 @@ class DesktopWindowServer final : public WindowServer,
   void scheduleTick();
   void tick();
   void handle(const SDL_Event& event);
+  void paintDirty(SDL_Surface* surface);
   void setVisible(bool visible);
   void redraw(Window& window);
   std::pair<int, int> laidOut(const std::shared_ptr<quartz::Layer>& layer);
@@ -74,6 +78,9 @@ class DesktopWindowServer final : public WindowServer,
   // Reused each tick: nothing is allocated per picture.
   std::vector<PaintStep> nextSteps_;
   std::vector<SDL_Rect> dirty_;
+  // Fresh pictures that the server reads straight from their layers, when it can.
+  std::unique_ptr<SharedMemoryPresenter> presenter_;
+  std::vector<StraightPicture> straight_;
   // Set by libX11, from within whichever SDL call met the broken connection.
   std::atomic<bool> displayLost_{false};
   std::string displayName_;

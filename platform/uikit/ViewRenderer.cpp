@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 namespace platform::uikit {
 
@@ -80,7 +79,7 @@ void fill(const Canvas& canvas, const PixelRect& r, const Color& c) {
 }
 
 // Nearest-neighbour sampling of `image` stretched over `dest`, within `r`.
-void drawImage(const Canvas& canvas, const quartz::Image& image, const Rect& dest, const PixelRect& r) {
+void drawImage(const Canvas& canvas, const quartz::ContentsView& image, const Rect& dest, const PixelRect& r) {
   const double sx = image.width / dest.size.width;
   const double sy = image.height / dest.size.height;
   const auto column = [&](long x) {
@@ -91,7 +90,7 @@ void drawImage(const Canvas& canvas, const quartz::Image& image, const Rect& des
   const bool straight = sx == 1.0 && column(r.x1 - 1) - first == n - 1;
   for (long y = r.y0; y < r.y1; ++y) {
     const long iy = std::clamp<long>(long((y + 0.5 - dest.origin.y) * sy), 0, image.height - 1);
-    const std::uint32_t* src = image.pixels.data() + std::size_t(iy) * image.width;
+    const std::uint32_t* src = image.pixels() + std::size_t(iy) * image.width;
     std::uint32_t* dst = row(canvas, y) + r.x0;
     if (straight) {
       std::copy_n(src + first, n, dst);  // a layer's pixels have no top byte
@@ -133,7 +132,7 @@ bool paintWithin(std::span<const PaintStep> steps, const Canvas& canvas, const P
       continue;
     }
     bool drawn = false;
-    step.layer->readContents([&](const quartz::Image& image) {
+    step.layer->readContents([&](const quartz::ContentsView& image) {
       if (image.width != step.contentWidth || image.height != step.contentHeight) return;
       drawImage(canvas, image, step.dest, r);
       drawn = true;
@@ -164,6 +163,18 @@ std::vector<PaintStep> paintSteps(const View& root) {
   std::vector<PaintStep> steps;
   paintSteps(root, steps);
   return steps;
+}
+
+std::optional<PixelPoint> straightSource(std::span<const PaintStep> steps, std::size_t i) {
+  const PaintStep& step = steps[i];
+  if (!step.layer || step.area.empty() || step.dest.size.width != step.contentWidth ||
+      step.dest.size.height != step.contentHeight)
+    return std::nullopt;
+  for (const PaintStep& above : steps.subspan(i + 1))
+    if (!above.area.intersect(step.area).empty()) return std::nullopt;
+  // Unscaled, pixel x of the canvas samples picture column x - first.x whatever the fraction.
+  const PixelRect first = pixelsOf(step.dest);
+  return PixelPoint{step.area.x0 - first.x0, step.area.y0 - first.y0};
 }
 
 bool paint(const std::vector<PaintStep>& steps, const Canvas& canvas, const PixelRect& area) {

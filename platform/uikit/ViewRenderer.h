@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,15 @@ struct Canvas {
 // from its layer as it is drawn, without a copy. A picture no longer of the size it was laid out
 // at is left out, what lies under it drawn instead, and the answer is false: lay out again.
 bool paint(const std::vector<PaintStep>& steps, const Canvas& canvas, const PixelRect& area);
+
+// The picture pixel under the top-left corner of picture step `i`'s area, when the step draws one
+// picture pixel per canvas pixel and no later step touches its area: its pixels then show
+// straight from its layer, one row after another. None for any other step.
+struct PixelPoint {
+  long x = 0, y = 0;
+  bool operator==(const PixelPoint&) const = default;
+};
+std::optional<PixelPoint> straightSource(std::span<const PaintStep> steps, std::size_t i);
 
 // A picture of `root`'s bounds (one pixel per point, rounded down), black where nothing is drawn.
 quartz::Image renderView(const View& root);

@@ -44,6 +44,9 @@ std::size_t countLines(const std::string& text, const std::string& line) {
 
 class WindowEndToEndTest : public ::testing::Test {
  protected:
+  explicit WindowEndToEndTest(const std::vector<std::string>& serverArguments = {})
+      : display(480, 900, 30s, serverArguments) {}
+
   // Starts the application on the display and waits for its window to be on screen.
   void startOnDisplay(const std::string& bundle, const std::vector<std::string>& arguments = {}) {
     app.writeBundle(bundle);
@@ -81,6 +84,27 @@ class WindowEndToEndTest : public ::testing::Test {
     return last;
   }
 
+  // Plays the clip in the player's frame and checks the screen, then ends it with SIGTERM and
+  // checks the snapshot.
+  void showsTheStreamLiveUntilSIGTERM() {
+    const auto png = app.bundleDir() / "window.png";
+    ASSERT_NO_FATAL_FAILURE(startOnDisplay(playerBundle(serveClip(), kShownPlayerFrame.x, kShownPlayerFrame.y,
+                                                        kShownPlayerFrame.width, kShownPlayerFrame.height),
+                                           {"--window-snapshot=" + png.string()}));
+
+    EXPECT_TRUE(showsTheStreamLive(60s)) << app.standardError();
+    platform::uikit::writePNGFile(client.screenshot(), (app.bundleDir() / "screen.png").string());  // to look at
+
+    app.signal(SIGTERM);
+    EXPECT_TRUE(exitedWithZero(app.waitForExit(30s))) << app.standardError();
+    EXPECT_TRUE(app.errorLines().empty()) << app.standardError();
+    EXPECT_EQ(app.standardOutput(), "");
+    // The snapshot is drawn as the window was.
+    const auto picture = platform::uikit::readPNGFile(png.string());
+    ASSERT_EQ(picture.width, 390);
+    EXPECT_TRUE(testsupport::showsClip(crop(picture, kShownPlayerFrame), clip));
+  }
+
   // HTTP rather than RTSP: its first picture comes soonest, before the view's check of the video
   // output 0.7 s after the start, which reloads a stream that is slower and rests its picture.
   std::string serveClip() {
@@ -90,29 +114,24 @@ class WindowEndToEndTest : public ::testing::Test {
 
   const std::filesystem::path clip = testsupport::testClip();
   testsupport::HttpStreamServer server{clip.parent_path()};
-  testsupport::VirtualDisplay display{480, 900};
+  testsupport::VirtualDisplay display;
   DisplayClient client{display.name()};
   AppProcess app{testDirectory("window-")};
   unsigned long window = 0;
   ScreenRect player;
 };
 
-TEST_F(WindowEndToEndTest, ShowsTheStreamLiveInItsWindowAndStillEndsOnSIGTERM) {
-  const auto png = app.bundleDir() / "window.png";
-  ASSERT_NO_FATAL_FAILURE(startOnDisplay(playerBundle(
-      serveClip(), kShownPlayerFrame.x, kShownPlayerFrame.y, kShownPlayerFrame.width, kShownPlayerFrame.height), {"--window-snapshot=" + png.string()}));
+// An unscaled picture that nothing covers is read by the X server from the player's memory.
+TEST_F(WindowEndToEndTest, ShowsTheStreamLiveInItsWindowAndStillEndsOnSIGTERM) { showsTheStreamLiveUntilSIGTERM(); }
 
-  EXPECT_TRUE(showsTheStreamLive(60s)) << app.standardError();
-  platform::uikit::writePNGFile(client.screenshot(), (app.bundleDir() / "screen.png").string());  // to look at
+// A server without shared memory gets every picture through the window's surface.
+class WindowWithoutSharedMemoryTest : public WindowEndToEndTest {
+ protected:
+  WindowWithoutSharedMemoryTest() : WindowEndToEndTest({"-extension", "MIT-SHM"}) {}
+};
 
-  app.signal(SIGTERM);
-  EXPECT_TRUE(exitedWithZero(app.waitForExit(30s))) << app.standardError();
-  EXPECT_TRUE(app.errorLines().empty()) << app.standardError();
-  EXPECT_EQ(app.standardOutput(), "");
-  // The snapshot is drawn as the window was.
-  const auto picture = platform::uikit::readPNGFile(png.string());
-  ASSERT_EQ(picture.width, 390);
-  EXPECT_TRUE(testsupport::showsClip(crop(picture, kShownPlayerFrame), clip));
+TEST_F(WindowWithoutSharedMemoryTest, ShowsTheStreamLiveInItsWindowAndStillEndsOnSIGTERM) {
+  showsTheStreamLiveUntilSIGTERM();
 }
 
 TEST_F(WindowEndToEndTest, ClosingTheWindowEndsTheApplicationCleanly) {

@@ -13,13 +13,15 @@
 
 namespace testsupport {
 
-VirtualDisplay::VirtualDisplay(int width, int height, std::chrono::milliseconds timeout) {
+VirtualDisplay::VirtualDisplay(int width, int height, std::chrono::milliseconds timeout,
+                               const std::vector<std::string>& serverArguments) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("VirtualDisplay: pipe failed");
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   // The server writes the number it chose to this descriptor once it accepts clients.
   const std::string reportFd = "3";
   std::vector<std::string> args = {"Xvfb", "-displayfd", reportFd, "-screen", "0", screen, "-nolisten", "tcp"};
+  args.insert(args.end(), serverArguments.begin(), serverArguments.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

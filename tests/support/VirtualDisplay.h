@@ -5,14 +5,17 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
 class VirtualDisplay {
  public:
-  // Starts the server with one screen of that size (24-bit colour); throws std::runtime_error
-  // when it is not ready within the timeout.
-  VirtualDisplay(int width, int height, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // Starts the server with one screen of that size (24-bit colour), given more arguments (e.g.
+  // "-extension", "MIT-SHM" leaves one out); throws std::runtime_error when it is not ready
+  // within the timeout.
+  VirtualDisplay(int width, int height, std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                 const std::vector<std::string>& serverArguments = {});
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;

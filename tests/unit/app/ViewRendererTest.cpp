@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "AppFixture.h"
@@ -170,6 +172,64 @@ TEST(ViewRendererTest, APictureOfANewSizeAfterLayoutIsLeftOutAndReported) {
     for (int x = 0; x < 12; ++x) ASSERT_EQ(pixels[std::size_t(y) * 12 + x], at(under, x, y)) << x << "," << y;
   EXPECT_EQ(at(under, 4, 2), 0x008080u);
   EXPECT_EQ(at(under, 9, 2), 0xFFFFFFu);
+}
+
+// A picture shown straight from its layer (its rows copied from the source point, as the X
+// server does) gives the pixels that painting gives, and only an unscaled picture that nothing
+// drawn later touches is shown that way.
+TEST(ViewRendererTest, APictureShownStraightFromItsLayerGivesThePaintedPixels) {
+  // A 6x4 picture of distinct pixels.
+  std::vector<std::uint32_t> picture(24);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = 0x010203 * std::uint32_t(i + 1);
+  struct Case {
+    const char* name;
+    Rect frame;
+    ContentMode mode;
+    bool clipped;                  // by a parent of 4x3 at (1, 1)
+    std::optional<Rect> over;      // a later sibling's background
+    std::optional<PixelPoint> source;
+  };
+  const std::vector<Case> cases = {
+      {"unscaled", makeRect(3, 2, 6, 4), ContentMode::ScaleToFill, false, std::nullopt, PixelPoint{0, 0}},
+      {"between pixels", makeRect(3.6, 2.3, 6, 4), ContentMode::ScaleToFill, false, std::nullopt, PixelPoint{0, 0}},
+      {"centred in a larger view", makeRect(0, 0, 10, 9), ContentMode::Center, false, std::nullopt, PixelPoint{0, 0}},
+      {"clipped by its parent", makeRect(-2, -1, 6, 4), ContentMode::ScaleToFill, true, std::nullopt, PixelPoint{2, 1}},
+      {"beside a later view", makeRect(3, 2, 6, 4), ContentMode::ScaleToFill, false, makeRect(9, 0, 2, 9), PixelPoint{0, 0}},
+      {"under a later view", makeRect(3, 2, 6, 4), ContentMode::ScaleToFill, false, makeRect(8, 0, 2, 9), std::nullopt},
+      {"stretched", makeRect(3, 2, 7, 4), ContentMode::ScaleToFill, false, std::nullopt, std::nullopt},
+      {"shrunk to fit", makeRect(3, 2, 6, 2), ContentMode::ScaleAspectFit, false, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    View root(makeRect(0, 0, 12, 9));
+    root.setBackgroundColor(Color{0, 0, 1, 1});
+    auto parent = std::make_shared<View>(c.clipped ? makeRect(1, 1, 4, 3) : makeRect(0, 0, 12, 9));
+    parent->setClipsToBounds(c.clipped);
+    auto player = std::make_shared<View>(c.frame);
+    player->setContentMode(c.mode);
+    player->layer()->setContents(6, 4, picture.data(), 6);
+    parent->addSubview(player);
+    root.addSubview(parent);
+    if (c.over) {
+      auto over = std::make_shared<View>(*c.over);
+      over->setBackgroundColor(Color{1, 1, 1, 1});
+      root.addSubview(over);
+    }
+    const Image painted = renderView(root);
+
+    const auto steps = paintSteps(root);
+    const auto step = std::find_if(steps.begin(), steps.end(), [](const PaintStep& s) { return s.layer != nullptr; });
+    ASSERT_NE(step, steps.end());
+    const auto source = straightSource(steps, std::size_t(step - steps.begin()));
+    EXPECT_EQ(source, c.source);
+    if (!source) continue;
+    Image shown = painted;
+    const PixelRect& area = step->area;
+    for (long y = area.y0; y < area.y1; ++y)
+      for (long x = area.x0; x < area.x1; ++x)
+        shown.pixels[std::size_t(y) * 12 + x] = picture[std::size_t(source->y + y - area.y0) * 6 + source->x + x - area.x0];
+    EXPECT_EQ(shown.pixels, painted.pixels);
+  }
 }
 
 TEST_F(AppFixture, WindowWritesItsPictureAsPNG) {

@@ -14,10 +14,14 @@ void Layer::setContents(int width, int height, const std::uint32_t* pixels,
   if (!storage_ || storage_->size() != count) storage_ = std::make_unique<SharedPixels>(count);
   width_ = count ? width : 0;
   height_ = count ? height : 0;
-  for (int y = 0; y < height_; ++y) {
+  // Locals, not the members: a store through `out` could alias an int member, which would keep
+  // the loop from being vectorised.
+  const int w = width_, h = height_;
+  std::uint32_t* const data = storage_->data();
+  for (int y = 0; y < h; ++y) {
     const auto* row = pixels + static_cast<std::size_t>(y) * strideInPixels;
-    auto* out = storage_->data() + static_cast<std::size_t>(y) * width_;
-    for (int x = 0; x < width_; ++x) out[x] = row[x] & 0x00ffffffu;
+    auto* out = data + static_cast<std::size_t>(y) * w;
+    for (int x = 0; x < w; ++x) out[x] = row[x] & 0x00ffffffu;
   }
   ++generation_;
 }

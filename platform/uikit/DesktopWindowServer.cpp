@@ -138,7 +138,6 @@ void DesktopWindowServer::tick() {
   while (!displayLost_ && SDL_PollEvent(&event)) handle(event);
   if (displayLost_) {
     // As the window's close, and no further tick: nothing may talk to the display again.
-    if (presenter_) presenter_->abandon();
     std::fprintf(stderr, "UIApplicationMain: lost the display (X connection to %s broken); ending\n",
                  foundation::printableText(displayName_).c_str());
     dispatch::mainQueue().stop();
@@ -204,8 +203,8 @@ void DesktopWindowServer::redraw(Window& window) {
   window.layoutIfNeeded();
   for (auto& [layer, picture] : pictures_) picture.fresh = picture.seen = false;
   paintSteps(window, nextSteps_, [this](const std::shared_ptr<quartz::Layer>& layer) { return laidOut(layer); });
-  std::erase_if(pictures_, [](const auto& entry) { return !entry.second.seen; });
-  if (presenter_) presenter_->forgetUnless([this](const quartz::Layer* layer) { return pictures_.contains(layer); });
+  if (std::erase_if(pictures_, [](const auto& entry) { return !entry.second.seen; }) && presenter_)
+    presenter_->forgetUnless([this](const quartz::Layer* layer) { return pictures_.contains(layer); });
 
   SDL_Surface* surface = SDL_GetWindowSurface(desktopWindow_);
   if (!surface) return;

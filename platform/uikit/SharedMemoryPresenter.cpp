@@ -17,8 +17,6 @@ namespace platform::uikit {
 
 namespace {
 
-xcb_connection_t* connectionOf(Display* display) { return XGetXCBConnection(display); }
-
 // Whether the server runs on this machine: memfds only pass over a local socket.
 bool local(xcb_connection_t* connection) {
   sockaddr_storage address{};
@@ -62,35 +60,32 @@ bool succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
 }  // namespace
 
 std::unique_ptr<SharedMemoryPresenter> SharedMemoryPresenter::open(Display* display, unsigned long window) {
-  xcb_connection_t* connection = connectionOf(display);
+  xcb_connection_t* connection = XGetXCBConnection(display);
   if (!connection || !local(connection) || !passesMemfds(connection) || !takesOurPixels(display, window))
     return nullptr;
   const std::uint32_t gc = xcb_generate_id(connection);
   const std::uint32_t noExposures = 0;
   if (!succeeded(connection, xcb_create_gc_checked(connection, gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures)))
     return nullptr;
-  return std::unique_ptr<SharedMemoryPresenter>(new SharedMemoryPresenter(display, window, gc));
+  return std::unique_ptr<SharedMemoryPresenter>(new SharedMemoryPresenter(connection, window, gc));
 }
 
-SharedMemoryPresenter::SharedMemoryPresenter(Display* display, unsigned long window, std::uint32_t gc)
-    : display_(display), window_(window), gc_(gc) {}
+SharedMemoryPresenter::SharedMemoryPresenter(xcb_connection_t* connection, unsigned long window, std::uint32_t gc)
+    : connection_(connection), window_(window), gc_(gc) {}
 
 SharedMemoryPresenter::~SharedMemoryPresenter() {
   if (abandoned_) return;
-  xcb_connection_t* connection = connectionOf(display_);
   for (const auto& [layer, segment] : segments_) detach(segment.segment);
-  xcb_discard_reply(connection, xcb_free_gc_checked(connection, gc_).sequence);
-  xcb_flush(connection);
+  xcb_discard_reply(connection_, xcb_free_gc_checked(connection_, gc_).sequence);
+  xcb_flush(connection_);
 }
 
 void SharedMemoryPresenter::detach(std::uint32_t segment) {
   if (abandoned_) return;
-  xcb_connection_t* connection = connectionOf(display_);
-  xcb_discard_reply(connection, xcb_shm_detach_checked(connection, segment).sequence);
+  xcb_discard_reply(connection_, xcb_shm_detach_checked(connection_, segment).sequence);
 }
 
 SharedMemoryPresenter::Result SharedMemoryPresenter::show(const std::vector<StraightPicture>& pictures) {
-  xcb_connection_t* connection = connectionOf(display_);
   Result result = Result::Shown;
   cookies_.clear();
   held_.clear();
@@ -110,12 +105,12 @@ SharedMemoryPresenter::Result SharedMemoryPresenter::show(const std::vector<Stra
         break;
       }
       if (segment.segment) detach(segment.segment);
-      segment = {contents.storage->id(), xcb_generate_id(connection)};
-      cookies_.push_back(xcb_shm_attach_fd_checked(connection, segment.segment, fd, /*read_only=*/1).sequence);
+      segment = {contents.storage->id(), xcb_generate_id(connection_)};
+      cookies_.push_back(xcb_shm_attach_fd_checked(connection_, segment.segment, fd, /*read_only=*/1).sequence);
     }
     const PixelRect& area = picture.area;
     cookies_.push_back(xcb_shm_put_image_checked(
-        connection, window_, gc_, std::uint16_t(contents.width), std::uint16_t(contents.height),
+        connection_, window_, gc_, std::uint16_t(contents.width), std::uint16_t(contents.height),
         std::uint16_t(picture.source.x), std::uint16_t(picture.source.y), std::uint16_t(area.x1 - area.x0),
         std::uint16_t(area.y1 - area.y0), std::int16_t(area.x0), std::int16_t(area.y0), 24,
         XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment.segment, 0).sequence);
@@ -123,9 +118,9 @@ SharedMemoryPresenter::Result SharedMemoryPresenter::show(const std::vector<Stra
   // The first check waits for the server to have handled every request; the layers are held
   // until then.
   bool ok = true;
-  for (const std::uint32_t sequence : cookies_) ok = succeeded(connection, {sequence}) && ok;
+  for (const std::uint32_t sequence : cookies_) ok = succeeded(connection_, {sequence}) && ok;
   held_.clear();
-  if (xcb_connection_has_error(connection)) abandoned_ = true;  // the display is gone
+  if (xcb_connection_has_error(connection_)) abandoned_ = true;  // the display is gone
   return ok ? result : Result::Failed;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/uikit/ViewRenderer.h"
 
 struct _XDisplay;
+struct xcb_connection_t;
 
 namespace platform::uikit {
 
@@ -60,10 +61,10 @@ class SharedMemoryPresenter {
     std::uint32_t segment = 0;
   };
 
-  SharedMemoryPresenter(_XDisplay* display, unsigned long window, std::uint32_t gc);
+  SharedMemoryPresenter(xcb_connection_t* connection, unsigned long window, std::uint32_t gc);
   void detach(std::uint32_t segment);
 
-  _XDisplay* display_;
+  xcb_connection_t* connection_;  // libX11's own, under SDL's display
   unsigned long window_;
   std::uint32_t gc_;
   bool abandoned_ = false;

@@ -1,6 +1,7 @@
 #include "platform/uikit/DesktopWindowServer.h"
 
 #include <SDL.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/PrintableText.h"
+#include "platform/uikit/XConnectionWatch.h"
 
 // Last: libX11's headers define macros (None, Bool, Status...).
 #include <SDL_syswm.h>
@@ -27,22 +29,6 @@ SDL_Rect toSDL(const PixelRect& r) {
   return SDL_Rect{int(r.x0), int(r.y0), int(r.x1 - r.x0), int(r.y1 - r.y0)};
 }
 
-// On a broken connection libX11 calls the process's I/O error handler, whose default prints
-// "X connection to :N broken" and exits, then the connection's exit handler, whose default
-// exits. When both return, the call that met the error returns and the connection stays dead:
-// later calls that read or flush return at once, but a new request crashes, so nothing may
-// talk to it again. exit() from there would run while libVLC's threads still play.
-std::atomic<Display*> watchedDisplay{nullptr};
-XIOErrorHandler otherIOErrorHandler = nullptr;
-
-int onIOError(Display* display) {
-  // The desktop's connection goes on to its exit handler; any other keeps libX11's default.
-  if (display == watchedDisplay.load()) return 0;
-  return otherIOErrorHandler ? otherIOErrorHandler(display) : 0;
-}
-
-void onDisplayLost(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
-
 }  // namespace
 
 std::shared_ptr<DesktopWindowServer> DesktopWindowServer::connect(std::weak_ptr<Application> application) {
@@ -53,16 +39,24 @@ std::shared_ptr<DesktopWindowServer> DesktopWindowServer::connect(std::weak_ptr<
   SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
   // The signal watcher owns SIGINT and SIGTERM; SDL must not turn them into quit events.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  // SDL's X connections are watched from their first request: losing the display at any moment
+  // must not end the process from within libX11.
+  if (x11) xwatch::watchNewConnections();
+  bool started = false;
+  xwatch::guard([&] { started = SDL_Init(SDL_INIT_VIDEO) == 0; });
+  if (!started || xwatch::lost()) {
+    // A display lost while SDL started was never usable: SDL is left as it is, since quitting
+    // it would send requests on the dead connection.
+    const std::string why = xwatch::lost() ? "X connection to " + xwatch::lostDisplay() + " broken" : SDL_GetError();
     std::fprintf(stderr, "UIApplicationMain: cannot reach the display (%s); running without a window\n",
-                 foundation::printableText(SDL_GetError()).c_str());
+                 foundation::printableText(why).c_str());
     return nullptr;
   }
+  std::shared_ptr<DesktopWindowServer> server(new DesktopWindowServer(std::move(application)));
   // On X11 the window's pixels live in shared memory and only changed rectangles are sent: no
   // GPU context to feed, and no wait for the display's refresh.
-  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  std::shared_ptr<DesktopWindowServer> server(new DesktopWindowServer(std::move(application)));
+  server->x11_ = std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
+  if (server->x11_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   WindowServer::setCurrent(server.get());
   return server;
 }
@@ -73,53 +67,69 @@ DesktopWindowServer::DesktopWindowServer(std::weak_ptr<Application> application)
 DesktopWindowServer::~DesktopWindowServer() {
   if (WindowServer::current() == this) WindowServer::setCurrent(nullptr);
   if (backing_) SDL_FreeSurface(backing_);
-  if (presenter_ && displayLost_) presenter_->abandon();
-  presenter_.reset();
-  // A lost display leaves SDL as it is (still reachable from SDL's globals): destroying the
-  // window or quitting SDL would send requests on the dead connection.
-  if (desktopWindow_ && !displayLost_) SDL_DestroyWindow(desktopWindow_);
-  if (!displayLost_) SDL_Quit();
-  if (watchedDisplay.load()) {
-    watchedDisplay = nullptr;
-    XSetIOErrorHandler(otherIOErrorHandler);
+  if (x11_) {
+    // Nothing more is sent to the X server once the run loop has ended: the server may be going
+    // away too (a desktop session that ends takes its server and its clients together), and on a
+    // connection that breaks meanwhile SDL's teardown crashes (a request into libX11's full
+    // buffer) or waits forever for an event. Shutting the socket down sends no request, and the
+    // server destroys the window as for any client that is gone. SDL's state stays as it is,
+    // reachable from its globals.
+    if (presenter_) presenter_->abandon();
+    presenter_.reset();
+    if (display_) ::shutdown(ConnectionNumber(display_), SHUT_RDWR);
+    return;
   }
+  if (desktopWindow_) SDL_DestroyWindow(desktopWindow_);
+  SDL_Quit();
 }
 
 void DesktopWindowServer::show(const std::shared_ptr<Window>& window) {
-  if (displayLost_) return;
+  if (xwatch::lost()) return;
   const int width = std::max(1, int(window->bounds().size.width));
   const int height = std::max(1, int(window->bounds().size.height));
   if (!desktopWindow_) {
-    desktopWindow_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED,
-                                      SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
-    if (!desktopWindow_) {
+    // On X11 created hidden and mapped here: SDL's own showing waits for the server's word that
+    // the window is mapped, and on a connection that broke meanwhile it waits forever.
+    const Uint32 flags = x11_ ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    xwatch::guard([&] {
+      desktopWindow_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED,
+                                        SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+    });
+    if (!desktopWindow_ && !xwatch::lost()) {
       std::fprintf(stderr, "UIApplicationMain: cannot open a window on the display (%s); running without one\n",
                    foundation::printableText(SDL_GetError()).c_str());
       return;
     }
-    watchConnection();
+    if (desktopWindow_) findConnection();
   } else {
-    SDL_SetWindowSize(desktopWindow_, width, height);
-    SDL_ShowWindow(desktopWindow_);
+    xwatch::guard([&] { SDL_SetWindowSize(desktopWindow_, width, height); });
   }
+  // A loss met meanwhile ends the application at the next tick.
+  if (!xwatch::lost()) map();
   window_ = window;
   wholeWindowDirty_ = true;
   scheduleTick();
 }
 
-// SDL's connection is known once it has a window. SDL 2.26 opens a second one, for waking a
-// thread that waits for events; it sees no traffic after SDL_Init while events are only polled,
-// so it meets no error.
-void DesktopWindowServer::watchConnection() {
+void DesktopWindowServer::findConnection() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(desktopWindow_, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  Display* display = info.info.x11.display;
-  displayName_ = DisplayString(display);
-  watchedDisplay = display;
-  otherIOErrorHandler = XSetIOErrorHandler(onIOError);
-  XSetIOErrorExitHandler(display, onDisplayLost, &displayLost_);
-  presenter_ = SharedMemoryPresenter::open(display, info.info.x11.window);
+  display_ = info.info.x11.display;
+  xWindow_ = info.info.x11.window;
+  if (!xwatch::lost()) presenter_ = SharedMemoryPresenter::open(display_, xWindow_);
+}
+
+void DesktopWindowServer::map() {
+  if (!display_) {
+    SDL_ShowWindow(desktopWindow_);
+    return;
+  }
+  // SDL learns of it from the server's MapNotify, as when a window manager maps it.
+  xwatch::guard([&] {
+    XMapRaised(display_, xWindow_);
+    XFlush(display_);
+  });
 }
 
 void DesktopWindowServer::scheduleTick() {
@@ -135,11 +145,15 @@ void DesktopWindowServer::scheduleTick() {
 
 void DesktopWindowServer::tick() {
   SDL_Event event;
-  while (!displayLost_ && SDL_PollEvent(&event)) handle(event);
-  if (displayLost_) {
+  for (bool got = true; got;) {
+    got = false;
+    if (!xwatch::guard([&] { got = SDL_PollEvent(&event); })) break;
+    if (got) handle(event);
+  }
+  if (xwatch::lost()) {
     // As the window's close, and no further tick: nothing may talk to the display again.
     std::fprintf(stderr, "UIApplicationMain: lost the display (X connection to %s broken); ending\n",
-                 foundation::printableText(displayName_).c_str());
+                 foundation::printableText(xwatch::lostDisplay()).c_str());
     dispatch::mainQueue().stop();
     return;
   }
@@ -206,8 +220,8 @@ void DesktopWindowServer::redraw(Window& window) {
   if (std::erase_if(pictures_, [](const auto& entry) { return !entry.second.seen; }) && presenter_)
     presenter_->forgetUnless([this](const quartz::Layer* layer) { return pictures_.contains(layer); });
 
-  SDL_Surface* surface = SDL_GetWindowSurface(desktopWindow_);
-  if (!surface) return;
+  SDL_Surface* surface = nullptr;
+  if (!xwatch::guard([&] { surface = SDL_GetWindowSurface(desktopWindow_); }) || !surface) return;
   const PixelRect whole{0, 0, surface->w, surface->h};
   dirty_.clear();
   straight_.clear();
@@ -227,7 +241,7 @@ void DesktopWindowServer::redraw(Window& window) {
   steps_.swap(nextSteps_);
   wholeWindowDirty_ = false;
   if (!dirty_.empty()) paintDirty(surface);
-  if (straight_.empty()) return;
+  if (straight_.empty() || xwatch::lost()) return;
   switch (presenter_->show(straight_)) {
     case SharedMemoryPresenter::Result::Shown:
       break;
@@ -266,7 +280,7 @@ void DesktopWindowServer::paintDirty(SDL_Surface* surface) {
       SDL_Rect to = r;
       SDL_BlitSurface(target, &r, surface, &to);
     }
-  SDL_UpdateWindowSurfaceRects(desktopWindow_, dirty_.data(), int(dirty_.size()));
+  xwatch::guard([&] { SDL_UpdateWindowSurfaceRects(desktopWindow_, dirty_.data(), int(dirty_.size())); });
 }
 
 }  // namespace platform::uikit

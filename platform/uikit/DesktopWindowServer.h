@@ -10,8 +10,9 @@
 // does; showing it again brings the application back to the foreground, as SIGCONT does.
 //
 // Losing the display (the X server ends or the connection breaks) ends the run loop as closing
-// the window does, and from then on nothing talks to the display again, teardown included.
-#include <atomic>
+// the window does, and from then on nothing talks to the display again, teardown included; a
+// display lost while SDL starts leaves the application without a window. Once the run loop has
+// ended nothing is sent to the X server at all.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,7 @@ struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Rect;
 union SDL_Event;
+struct _XDisplay;
 
 namespace platform::uikit {
 
@@ -57,7 +59,8 @@ class DesktopWindowServer final : public WindowServer,
   };
 
   explicit DesktopWindowServer(std::weak_ptr<Application> application);
-  void watchConnection();
+  void findConnection();
+  void map();
   void scheduleTick();
   void tick();
   void handle(const SDL_Event& event);
@@ -81,9 +84,10 @@ class DesktopWindowServer final : public WindowServer,
   // Fresh pictures that the server reads straight from their layers, when it can.
   std::unique_ptr<SharedMemoryPresenter> presenter_;
   std::vector<StraightPicture> straight_;
-  // Set by libX11, from within whichever SDL call met the broken connection.
-  std::atomic<bool> displayLost_{false};
-  std::string displayName_;
+  // SDL's X connection and window, once it has one; null on other desktops.
+  bool x11_ = false;
+  _XDisplay* display_ = nullptr;
+  unsigned long xWindow_ = 0;
 };
 
 }  // namespace platform::uikit

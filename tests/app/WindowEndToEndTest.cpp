@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +17,7 @@
 #include "AppScene.h"
 #include "DisplayClient.h"
 #include "platform/uikit/PNGWriter.h"
+#include "tests/support/DisplayProxy.h"
 #include "tests/support/HttpStreamServer.h"
 #include "tests/support/TestClip.h"
 #include "tests/support/VirtualDisplay.h"
@@ -47,10 +50,12 @@ class WindowEndToEndTest : public ::testing::Test {
   explicit WindowEndToEndTest(const std::vector<std::string>& serverArguments = {})
       : display(480, 900, 30s, serverArguments) {}
 
-  // Starts the application on the display and waits for its window to be on screen.
-  void startOnDisplay(const std::string& bundle, const std::vector<std::string>& arguments = {}) {
+  // Starts the application on the display (or on `appDisplay`, which leads to it) and waits for
+  // its window to be on screen.
+  void startOnDisplay(const std::string& bundle, const std::vector<std::string>& arguments = {},
+                      const std::string& appDisplay = {}) {
     app.writeBundle(bundle);
-    app.setDisplay(display.name());
+    app.setDisplay(appDisplay.empty() ? display.name() : appDisplay);
     app.start(arguments);
     ASSERT_TRUE(eventually([&] { return (window = client.windowOf(app.pid())) && client.isViewable(window); }, 30s))
         << app.standardError();
@@ -201,6 +206,106 @@ TEST_F(WindowEndToEndTest, HiddenItGoesToTheBackgroundWithoutStoppingAndShownItC
   EXPECT_TRUE(exitedWithZero(app.waitForExit(30s))) << app.standardError();
   EXPECT_TRUE(app.errorLines().empty()) << app.standardError();
 }
+
+// The display goes away at chosen moments of the application's start and end: a proxy of the X
+// server's socket, which the test cuts just before a chosen request (or at a chosen time), stands
+// for a server that dies. Whatever the moment, the application ends with status 0 (by itself, or
+// at SIGTERM when it went on without a window), writes its snapshot, and neither crashes nor hangs.
+struct DisplayLoss {
+  const char* name;
+  // Cut at the start: before the request that this rule picks. Null: at the end instead, just
+  // after SIGTERM: before the first kind of request not seen while it played, or `delay` after
+  // the signal, whichever comes first.
+  std::function<bool(const testsupport::DisplayProxy::Request&)> atStart;
+  std::chrono::milliseconds delay{0};
+  // The line that says what the application made of it, when it saw it.
+  const char* line = nullptr;
+};
+
+void PrintTo(const DisplayLoss& loss, std::ostream* out) { *out << loss.name; }
+
+constexpr const char* kCannotReach = "UIApplicationMain: cannot reach the display";
+constexpr const char* kLost = "UIApplicationMain: lost the display";
+
+class DisplayLossTest : public WindowEndToEndTest, public ::testing::WithParamInterface<DisplayLoss> {};
+
+TEST_P(DisplayLossTest, EndsWithStatusZeroAndItsSnapshot) {
+  const DisplayLoss& loss = GetParam();
+  testsupport::DisplayProxy proxy(display.name());
+  const auto png = app.bundleDir() / "window.png";
+  const std::string bundle = playerBundle(serveClip(), kShownPlayerFrame.x, kShownPlayerFrame.y,
+                                          kShownPlayerFrame.width, kShownPlayerFrame.height);
+  const std::vector<std::string> arguments = {"--window-snapshot=" + png.string()};
+  std::optional<int> status;
+  auto took = std::chrono::milliseconds(0);
+  if (loss.atStart) {
+    proxy.cutAt(loss.atStart);
+    app.writeBundle(bundle);
+    app.setDisplay(proxy.name());
+    app.start(arguments);
+    ASSERT_TRUE(proxy.waitForCut(30s)) << proxy.describe() << "\n" << app.standardError();
+    // It ends by itself, or goes on without a window until SIGTERM.
+    if (loss.line == kCannotReach) {
+      eventually([&] { return !app.running() || countLines(app.standardError(), kDidBecomeActive) == 1; }, 30s);
+      app.signal(SIGTERM);
+    }
+    status = app.waitForExit(30s);
+  } else {
+    ASSERT_NO_FATAL_FAILURE(startOnDisplay(bundle, arguments, proxy.name()));
+    // Pictures flow: every tick of the window sends requests.
+    ASSERT_TRUE(eventually([&] { return bool(testsupport::showsClip(playerOnScreen(), clip)); }, 60s))
+        << app.standardError();
+    proxy.cutAt([seen = proxy.kindsSoFar()](const testsupport::DisplayProxy::Request& r) {
+      return !seen.contains(r.kind());
+    });
+    const auto signalled = std::chrono::steady_clock::now();
+    app.signal(SIGTERM);
+    proxy.cutAfter(loss.delay);
+    status = app.waitForExit(30s);
+    took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+    RecordProperty("exit_after_SIGTERM_ms", int(took.count()));
+  }
+  const std::string log = app.standardError();
+  ASSERT_TRUE(status) << "still running 30 s on\n" << proxy.describe() << "\n" << log;
+  EXPECT_TRUE(exitedWithZero(status)) << proxy.describe() << "\n" << log;
+  EXPECT_TRUE(proxy.wasCut());
+  // Loose: within 2 s of SIGTERM, but this machine may be loaded.
+  EXPECT_LT(took.count(), 10'000) << "ms from SIGTERM to the exit\n" << log;
+  if (loss.line) {
+    EXPECT_NE(log.find(loss.line), std::string::npos) << proxy.describe() << "\n" << log;
+    EXPECT_EQ(log.find(loss.line), log.rfind(loss.line)) << log;
+  }
+  EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+  EXPECT_EQ(log.find("would exceed buffer size"), std::string::npos) << log;
+  EXPECT_TRUE(app.errorLines().empty()) << log;
+  const auto picture = platform::uikit::readPNGFile(png.string());
+  ASSERT_EQ(picture.width, 390) << log;
+  if (!loss.atStart) {
+    EXPECT_TRUE(testsupport::showsClip(crop(picture, kShownPlayerFrame), clip));
+  }
+}
+
+bool onConnection(const testsupport::DisplayProxy::Request& r, int connection, std::uint64_t index) {
+  return r.connection == connection && r.index == index;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtStartAndEnd, DisplayLossTest,
+    ::testing::Values(
+        // libX11's own requests as it opens SDL's first connection (its first 6), and its second.
+        DisplayLoss{"WhileLibX11OpensTheConnection", [](const auto& r) { return onConnection(r, 0, 3); }, {}, kCannotReach},
+        DisplayLoss{"WhileLibX11OpensTheSecondConnection", [](const auto& r) { return onConnection(r, 1, 6); }, {},
+                    kCannotReach},
+        // SDL's first request of its own: all the rest of its start follows on a dead connection.
+        DisplayLoss{"WhileSDLStarts", [](const auto& r) { return onConnection(r, 0, 7); }, {}, kCannotReach},
+        DisplayLoss{"BeforeTheWindowExists",
+                    [](const auto& r) { return r.major == testsupport::DisplayProxy::kCreateWindow; }, {}, kLost},
+        DisplayLoss{"AsTheWindowAppears",
+                    [](const auto& r) { return r.major == testsupport::DisplayProxy::kMapWindow; }, {}, kLost},
+        DisplayLoss{"AfterSIGTERMAtOnce", nullptr, 0ms},
+        DisplayLoss{"AfterSIGTERMIn5ms", nullptr, 5ms},
+        DisplayLoss{"AfterSIGTERMIn20ms", nullptr, 20ms}),
+    [](const ::testing::TestParamInfo<DisplayLoss>& info) { return std::string(info.param.name); });
 
 TEST(WindowFallbackTest, ADisplayThatCannotBeReachedLeavesTheApplicationHeadless) {
   AppProcess app(testDirectory("window-"));

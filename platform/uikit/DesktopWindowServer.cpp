@@ -43,11 +43,15 @@ std::shared_ptr<DesktopWindowServer> DesktopWindowServer::connect(std::weak_ptr<
   // must not end the process from within libX11.
   if (x11) xwatch::watchNewConnections();
   bool started = false;
-  xwatch::guard([&] { started = SDL_Init(SDL_INIT_VIDEO) == 0; });
+  std::string error;  // SDL's errors are its thread's
+  xwatch::guard([&] {
+    started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (!started) error = SDL_GetError();
+  });
   if (!started || xwatch::lost()) {
     // A display lost while SDL started was never usable: SDL is left as it is, since quitting
     // it would send requests on the dead connection.
-    const std::string why = xwatch::lost() ? "X connection to " + xwatch::lostDisplay() + " broken" : SDL_GetError();
+    const std::string why = xwatch::lost() ? "X connection to " + xwatch::lostDisplay() + " broken" : error;
     std::fprintf(stderr, "UIApplicationMain: cannot reach the display (%s); running without a window\n",
                  foundation::printableText(why).c_str());
     return nullptr;
@@ -79,8 +83,10 @@ DesktopWindowServer::~DesktopWindowServer() {
     if (display_) ::shutdown(ConnectionNumber(display_), SHUT_RDWR);
     return;
   }
-  if (desktopWindow_) SDL_DestroyWindow(desktopWindow_);
-  SDL_Quit();
+  xwatch::guard([&] {
+    if (desktopWindow_) SDL_DestroyWindow(desktopWindow_);
+    SDL_Quit();
+  });
 }
 
 void DesktopWindowServer::show(const std::shared_ptr<Window>& window) {
@@ -91,13 +97,15 @@ void DesktopWindowServer::show(const std::shared_ptr<Window>& window) {
     // On X11 created hidden and mapped here: SDL's own showing waits for the server's word that
     // the window is mapped, and on a connection that broke meanwhile it waits forever.
     const Uint32 flags = x11_ ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    std::string error;
     xwatch::guard([&] {
       desktopWindow_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED,
                                         SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+      if (!desktopWindow_) error = SDL_GetError();
     });
     if (!desktopWindow_ && !xwatch::lost()) {
       std::fprintf(stderr, "UIApplicationMain: cannot open a window on the display (%s); running without one\n",
-                   foundation::printableText(SDL_GetError()).c_str());
+                   foundation::printableText(error).c_str());
       return;
     }
     if (desktopWindow_) findConnection();
@@ -122,7 +130,7 @@ void DesktopWindowServer::findConnection() {
 
 void DesktopWindowServer::map() {
   if (!display_) {
-    SDL_ShowWindow(desktopWindow_);
+    xwatch::guard([&] { SDL_ShowWindow(desktopWindow_); });
     return;
   }
   // SDL learns of it from the server's MapNotify, as when a window manager maps it.

@@ -325,6 +325,7 @@ TEST(WindowFallbackTest, ADisplayThatCannotBeReachedLeavesTheApplicationHeadless
   const std::string log = app.standardError();
   const std::string line = "UIApplicationMain: cannot reach the display";
   EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line + " ()"), std::string::npos) << "no reason given\n" << log;
   EXPECT_EQ(log.find(line), log.rfind(line)) << log;
   EXPECT_TRUE(app.errorLines().empty()) << log;
   EXPECT_EQ(platform::uikit::readPNGFile(png.string()).width, 390);

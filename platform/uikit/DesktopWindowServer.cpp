@@ -152,12 +152,12 @@ void DesktopWindowServer::scheduleTick() {
 }
 
 void DesktopWindowServer::tick() {
-  SDL_Event event;
-  for (bool got = true; got;) {
-    got = false;
-    if (!xwatch::guard([&] { got = SDL_PollEvent(&event); })) break;
-    if (got) handle(event);
-  }
+  events_.clear();
+  xwatch::guard([this] {
+    for (SDL_Event event; SDL_PollEvent(&event);) events_.push_back(event);
+  });
+  if (!xwatch::lost())
+    for (const SDL_Event& event : events_) handle(event);
   if (xwatch::lost()) {
     // As the window's close, and no further tick: nothing may talk to the display again.
     std::fprintf(stderr, "UIApplicationMain: lost the display (X connection to %s broken); ending\n",

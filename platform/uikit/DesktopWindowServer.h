@@ -20,6 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <SDL_events.h>
+
 #include "platform/uikit/SharedMemoryPresenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/ViewRenderer.h"
@@ -29,7 +31,6 @@
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Rect;
-union SDL_Event;
 struct _XDisplay;
 
 namespace platform::uikit {
@@ -81,6 +82,7 @@ class DesktopWindowServer final : public WindowServer,
   // Reused each tick: nothing is allocated per picture.
   std::vector<PaintStep> nextSteps_;
   std::vector<SDL_Rect> dirty_;
+  std::vector<SDL_Event> events_;
   // Fresh pictures that the server reads straight from their layers, when it can.
   std::unique_ptr<SharedMemoryPresenter> presenter_;
   std::vector<StraightPicture> straight_;

@@ -323,7 +323,8 @@ void DisplayProxy::relayRequests(Connection& c) {
         return true;
       });
     }
-    if (!send(c.serverFd, out.data(), out.size(), fds)) break;
+    // Descriptors go with the bytes they came with (held back while a header is not whole).
+    if (!out.empty() && !send(c.serverFd, out.data(), out.size(), fds)) break;
     if (!goOn) {
       cut();
       break;

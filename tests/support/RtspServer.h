@@ -11,6 +11,7 @@
 //   server.start();
 //   auto address = server.url();   // rtsp://127.0.0.1:<port>/stream
 //   ... server.kill();             // a loss in mid-stream
+//   server.connections();          // RTSP connections opened by clients
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -53,6 +54,10 @@ class RtspServer {
   // the network. stop() and kill() end a frozen server as well.
   void freeze();
 
+  // The RTSP connections that clients have opened so far (all of them once the server has
+  // stopped). On the thread that owns this object.
+  int connections();
+
   bool running() const { return pid_ > 0; }
   int port() const { return port_; }
   // The video clip that the server streams (empty without video), e.g. to serve it otherwise.
@@ -62,10 +67,14 @@ class RtspServer {
 
  private:
   void reap(std::chrono::milliseconds grace);
+  void readConnections();  // what the server has reported on its output so far
+  void closeOutput();
 
   Options options_;
   pid_t pid_ = -1;
   int stdinFd_ = -1;
+  int stdoutFd_ = -1;
+  int connections_ = 0;
   int port_ = 0;
   std::filesystem::path videoClip_;
 };

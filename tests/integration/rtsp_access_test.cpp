@@ -313,6 +313,30 @@ TEST_F(RtspTest, BothTransportsRefusedIsAnError) {
   }
 }
 
+// An RTSP server that we did not write: libVLC's own stream output, which refuses RTP over TCP.
+TEST_F(RtspTest, PlaysLibVlcsStreamOutputWithRtspTcp) {
+  RtspServer server({.software = RtspServer::Options::Software::libVlc});
+  server.start();
+  LogLines log;
+  auto view = std::make_shared<uikit::View>();
+  auto player = play(server.url(), view, {"--rtsp-tcp", "-v"});
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(waitForFrames(*view->layer(), 5));
+  // One live stream for all clients, joined between key frames: the pictures before the next
+  // one (at most a second away) are not whole.
+  dispatch::mainQueue().runUntil(
+      [&] {
+        return testsupport::bestMatchPsnr(view->layer()->contents(), server.videoClip()) >=
+               testsupport::kShowsClipMinPsnr;
+      },
+      10s);
+  EXPECT_TRUE(showsStream(*view->layer(), server.videoClip()));
+  EXPECT_TRUE(LogLines::anyHas(log.at(vlc::LibVlcLogLevel::Warning),
+                               server.url() + " refused RTP over TCP, set up over UDP"));
+  EXPECT_EQ(log.accessErrors(), std::vector<std::string>{});
+  EXPECT_LT(timed([&] { player->stop(); }), kPromptStop);
+}
+
 // Streams that never play: the player ends by itself, draws nothing, and stops at once.
 TEST_F(RtspTest, UnopenableStreamsEndWithoutVideo) {
   RtspServer server;

@@ -75,7 +75,10 @@ void RtspServer::start(std::chrono::milliseconds timeout) {
                                    std::to_string(options_.width) + "x" +
                                        std::to_string(options_.height),
                                    "--lifetime",
-                                   std::to_string(options_.lifetime.count())};
+                                   std::to_string(options_.lifetime.count()),
+                                   "--server",
+                                   options_.software == Options::Software::libVlc ? "libvlc"
+                                                                                  : "gstreamer"};
   if (options_.auth != "none")
     args.insert(args.end(), {"--auth", options_.auth, "--user", options_.user, "--password", options_.password});
   std::vector<char*> argv;

@@ -1,6 +1,6 @@
 #pragma once
-// GStreamer's RTSP server (tests/fixtures/rtsp_server.py, run with Debian's /usr/bin/python3)
-// on 127.0.0.1, on a port that the server picks when it starts. It serves one mount, "/stream",
+// GStreamer's RTSP server (tests/fixtures/rtsp_server.py, run with Debian's /usr/bin/python3),
+// or libVLC's own RTSP stream output, on 127.0.0.1, on a port picked when it starts. It serves one mount, "/stream",
 // with a 25 fps clip (320x240 unless asked otherwise) of ffmpeg's testsrc2 pattern (never black)
 // in the chosen codecs, made once per build directory under QUILLORA_TEST_WORK_DIR.
 //
@@ -35,6 +35,10 @@ class RtspServer {
     std::string auth = "none";
     std::string user = "viewer";
     std::string password{};
+    // Who serves the stream: GStreamer's RTSP server, or libVLC's own RTSP stream output
+    // (#rtp{sdp=rtsp://...}), which takes RTP over UDP only, serves the video only, ignores
+    // `transport` and `auth`, and reports no connections.
+    enum class Software { gstreamer, libVlc } software = Software::gstreamer;
   };
 
   RtspServer();

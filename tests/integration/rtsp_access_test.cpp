@@ -6,18 +6,23 @@
 #include <unistd.h>
 #include <vlc/vlc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "RuveDirEvavod/RuveDirEvavodView.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/modules/ModuleContext.h"
 #include "platform/vlc/Backend.h"
+#include "platform/vlc/LibVlcLog.h"
 #include "platform/vlc/MediaPlayer.h"
 #include "platform/vlc/PluginPath.h"
+#include "tests/support/FaultyRtspServer.h"
 #include "tests/support/FrameWait.h"
 #include "tests/support/HttpStreamServer.h"
 #include "tests/support/PictureCheck.h"
@@ -27,6 +32,7 @@
 using namespace platform;
 using namespace std::chrono_literals;
 using ruvedirevavod::RuveDirEvavodView;
+using testsupport::FaultyRtspServer;
 using testsupport::RtspServer;
 using testsupport::threadCount;
 using Transport = testsupport::RtspServer::Transport;
@@ -132,6 +138,10 @@ class RtspTest : public ::testing::Test {
   }
 
   static inline const Options kMediaOptions = {":network-caching=200", ":rtsp-caching=200"};
+
+  // A player view with its default options on `transport`: it plays once an attempt outlives
+  // its video check, and reports no error.
+  static void viewPlaysWithDefaultOptions(Transport transport);
 };
 
 TEST_F(RtspTest, DefaultInitOptionCreatesAPlayer) {
@@ -140,8 +150,16 @@ TEST_F(RtspTest, DefaultInitOptionCreatesAPlayer) {
   EXPECT_FALSE(vlc::MediaPlayer::create(Options{"--no-such-option-anywhere"}));
 }
 
-TEST_F(RtspTest, ViewWithDefaultOptionsPlaysFromTcpOnlyServer) {
-  RtspServer server({.transport = Transport::tcp});
+// "--rtsp-tcp" prefers TCP: a server that takes UDP only plays too.
+TEST_F(RtspTest, ViewWithDefaultOptionsPlaysFromTcpOnlyAndUdpOnlyServers) {
+  for (Transport transport : {Transport::tcp, Transport::udp}) {
+    SCOPED_TRACE(transport == Transport::tcp ? "tcp" : "udp");
+    viewPlaysWithDefaultOptions(transport);
+  }
+}
+
+void RtspTest::viewPlaysWithDefaultOptions(Transport transport) {
+  RtspServer server({.transport = transport});
   server.start();
   auto context = std::make_shared<modules::ModuleContext>();
   auto view = RuveDirEvavodView::create(context);
@@ -165,48 +183,159 @@ TEST_F(RtspTest, ViewWithDefaultOptionsPlaysFromTcpOnlyServer) {
   EXPECT_LT(timed([&] { view.reset(); }), kPromptStop);
 }
 
+// libVLC's messages, as the players' logs write them, while this object lives.
+class LogLines {
+ public:
+  struct Line {
+    vlc::LibVlcLogLevel level;
+    std::string text;
+  };
+  LogLines() {
+    vlc::setLibVlcLogSink([this](vlc::LibVlcLogLevel level, const std::string& module, const std::string& text) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back({level, module + ": " + text});
+    });
+  }
+  ~LogLines() { vlc::setLibVlcLogSink(nullptr); }
+  LogLines(const LogLines&) = delete;
+  LogLines& operator=(const LogLines&) = delete;
+
+  std::vector<std::string> at(vlc::LibVlcLogLevel level) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> texts;
+    for (const auto& line : lines_)
+      if (line.level == level) texts.push_back(line.text);
+    return texts;
+  }
+  std::vector<std::string> all() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> texts;
+    for (const auto& line : lines_) texts.push_back(line.text);
+    return texts;
+  }
+  // The RTSP access's error lines, its own and FFmpeg's (libVLC's video output and audio probe
+  // have errors of their own in every test).
+  std::vector<std::string> accessErrors() const {
+    std::vector<std::string> texts = at(vlc::LibVlcLogLevel::Error);
+    std::erase_if(texts, [](const std::string& t) { return t.rfind("rtsp_ffmpeg: ", 0) != 0; });
+    return texts;
+  }
+  static bool anyHas(const std::vector<std::string>& texts, const std::string& part) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Line> lines_;
+};
+
+// Every pairing of the transports that a server allows with the player's preference ("--rtsp-tcp",
+// the view's default, or none) plays: a refused transport makes the access set up the other.
 struct TransportCase {
   const char* name;
   Transport server;
   Options initOptions;
-  bool plays;
+  // What the access reports when the server refuses the preferred transport; empty when the
+  // server takes it.
+  const char* fallback;
 };
 
 void PrintTo(const TransportCase& c, std::ostream* os) { *os << c.name; }
 
 class RtspTransportTest : public RtspTest, public ::testing::WithParamInterface<TransportCase> {};
 
-TEST_P(RtspTransportTest, PlaysWhenTheServerOffersTheSelectedTransport) {
+TEST_P(RtspTransportTest, PlaysOverTheTransportThatTheServerTakes) {
   const auto& c = GetParam();
   RtspServer server({.transport = c.server});
   server.start();
+  LogLines log;
+  Options init = c.initOptions;
+  init.push_back("-v");  // warnings too
+  // A password that the server does not ask for, and that no line may show.
+  const std::string address = "rtsp://viewer:Secret-Pass@" + server.url().substr(7);
   auto view = std::make_shared<uikit::View>();
-  auto player = play(server.url(), view, c.initOptions);
+  auto player = play(address, view, init);
   ASSERT_TRUE(player);
-  if (c.plays) {
-    ASSERT_TRUE(waitForFrames(*view->layer(), 5));
-    EXPECT_TRUE(showsStream(*view->layer(), server.videoClip()));
-    EXPECT_TRUE(player->hasVideoOut());
-    // 25 pictures a second, none of them late with the 200 ms buffering delay.
-    EXPECT_GE(newPictures(*view->layer(), 2s), 30) << "new pictures in 2 s";
-    EXPECT_TRUE(showsStream(*view->layer(), server.videoClip()));
-  } else {
-    // TCP is refused, and with "--rtsp-tcp" nothing else is tried.
-    EXPECT_TRUE(dispatch::mainQueue().runUntil([&] { return !player->isPlaying(); }, 5s));
-    EXPECT_EQ(view->layer()->contentsGeneration(), 0u);
-    EXPECT_FALSE(player->hasVideoOut());
-  }
+  ASSERT_TRUE(waitForFrames(*view->layer(), 5));
+  EXPECT_TRUE(showsStream(*view->layer(), server.videoClip()));
+  EXPECT_TRUE(player->hasVideoOut());
+  // 25 pictures a second, none of them late with the 200 ms buffering delay.
+  EXPECT_GE(newPictures(*view->layer(), 2s), 30) << "new pictures in 2 s";
+  EXPECT_TRUE(showsStream(*view->layer(), server.videoClip()));
   EXPECT_LT(timed([&] { player->stop(); }), kPromptStop);
+  server.stop();
+
+  const int connections = server.connections();
+  EXPECT_GE(connections, 1);
+  EXPECT_LE(connections, 2);
+  RecordProperty("connections", connections);
+  EXPECT_EQ(log.accessErrors(), std::vector<std::string>{});
+  const auto warnings = log.at(vlc::LibVlcLogLevel::Warning);
+  if (*c.fallback != '\0')
+    EXPECT_TRUE(LogLines::anyHas(warnings, server.url() + " " + c.fallback)) << "no warning: " << c.fallback;
+  else
+    EXPECT_FALSE(LogLines::anyHas(warnings, "refused RTP"));
+  EXPECT_FALSE(LogLines::anyHas(log.all(), "Secret-Pass"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Transports, RtspTransportTest,
-    ::testing::Values(TransportCase{"TcpOnlyServerWithRtspTcp", Transport::tcp, {"--rtsp-tcp"}, true},
-                      TransportCase{"UdpOnlyServerWithoutRtspTcp", Transport::udp, {}, true},
-                      TransportCase{"AnyServerWithoutRtspTcp", Transport::any, {}, true},
-                      TransportCase{"TcpOnlyServerWithoutRtspTcpFallsBack", Transport::tcp, {}, true},
-                      TransportCase{"UdpOnlyServerWithRtspTcp", Transport::udp, {"--rtsp-tcp"}, false}),
+    ::testing::Values(
+        TransportCase{"TcpOnlyServerWithRtspTcp", Transport::tcp, {"--rtsp-tcp"}, ""},
+        TransportCase{"UdpOnlyServerWithRtspTcp", Transport::udp, {"--rtsp-tcp"},
+                      "refused RTP over TCP, set up over UDP"},
+        TransportCase{"AnyServerWithRtspTcp", Transport::any, {"--rtsp-tcp"}, ""},
+        TransportCase{"TcpOnlyServerWithoutRtspTcp", Transport::tcp, {},
+                      "refused RTP over UDP, set up over TCP"},
+        TransportCase{"UdpOnlyServerWithoutRtspTcp", Transport::udp, {}, ""},
+        TransportCase{"AnyServerWithoutRtspTcp", Transport::any, {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A server that refuses RTP over both transports never plays, and says so at error level.
+TEST_F(RtspTest, BothTransportsRefusedIsAnError) {
+  FaultyRtspServer server(FaultyRtspServer::Mode::refusesTransport);
+  server.start();
+  for (const Options& init : {Options{"--rtsp-tcp"}, Options{}}) {
+    SCOPED_TRACE(init.empty() ? "without --rtsp-tcp" : "with --rtsp-tcp");
+    LogLines log;
+    auto view = std::make_shared<uikit::View>();
+    auto player = play(server.url(), view, init);
+    ASSERT_TRUE(player);
+    const std::string failure = "RTSP: cannot open " + server.url();
+    EXPECT_TRUE(dispatch::mainQueue().runUntil(
+        [&] { return LogLines::anyHas(log.at(vlc::LibVlcLogLevel::Error), failure); }, 10s));
+    EXPECT_TRUE(LogLines::anyHas(log.at(vlc::LibVlcLogLevel::Error), "method SETUP failed: 461"));
+    EXPECT_TRUE(dispatch::mainQueue().runUntil([&] { return !player->isPlaying(); }, 10s));
+    EXPECT_FALSE(player->hasVideoOut());
+    EXPECT_EQ(view->layer()->contentsGeneration(), 0u);
+    player->stop();
+  }
+}
+
+// An RTSP server that we did not write: libVLC's own stream output, which refuses RTP over TCP.
+TEST_F(RtspTest, PlaysLibVlcsStreamOutputWithRtspTcp) {
+  RtspServer server({.software = RtspServer::Options::Software::libVlc});
+  server.start();
+  LogLines log;
+  auto view = std::make_shared<uikit::View>();
+  auto player = play(server.url(), view, {"--rtsp-tcp", "-v"});
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(waitForFrames(*view->layer(), 5));
+  // One live stream for all clients, joined between key frames: the pictures before the next
+  // one (at most a second away) are not whole.
+  dispatch::mainQueue().runUntil(
+      [&] {
+        return testsupport::bestMatchPsnr(view->layer()->contents(), server.videoClip()) >=
+               testsupport::kShowsClipMinPsnr;
+      },
+      10s);
+  EXPECT_TRUE(showsStream(*view->layer(), server.videoClip()));
+  EXPECT_TRUE(LogLines::anyHas(log.at(vlc::LibVlcLogLevel::Warning),
+                               server.url() + " refused RTP over TCP, set up over UDP"));
+  EXPECT_EQ(log.accessErrors(), std::vector<std::string>{});
+  EXPECT_LT(timed([&] { player->stop(); }), kPromptStop);
+}
 
 // Streams that never play: the player ends by itself, draws nothing, and stops at once.
 TEST_F(RtspTest, UnopenableStreamsEndWithoutVideo) {

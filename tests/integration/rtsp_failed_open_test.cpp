@@ -75,8 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"Unauthorized", Mode::unauthorized, {"--rtsp-tcp"}},
                       FailureCase{"Silent", Mode::silent, {"--rtsp-tcp"}},
                       FailureCase{"Garbage", Mode::garbage, {"--rtsp-tcp"}},
+                      FailureCase{"TransportsRefused", Mode::refusesTransport, {"--rtsp-tcp"}},
                       FailureCase{"NotFoundWithoutRtspTcp", Mode::notFound, {}},
-                      FailureCase{"GarbageWithoutRtspTcp", Mode::garbage, {}}),
+                      FailureCase{"GarbageWithoutRtspTcp", Mode::garbage, {}},
+                      FailureCase{"TransportsRefusedWithoutRtspTcp", Mode::refusesTransport, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

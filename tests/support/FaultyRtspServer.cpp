@@ -85,6 +85,18 @@ std::string FaultyRtspServer::replyTo(const std::string& request) const {
     case Mode::garbage:
       // A status line whose reason phrase, and a header whose value, are the garbage.
       return "RTSP/1.0 404 " + garbage() + "\r\n" + cseq + "X-Garbage: " + garbage() + "\r\n\r\n";
+    case Mode::refusesTransport:
+      if (request.rfind("OPTIONS ", 0) == 0)
+        return "RTSP/1.0 200 OK\r\n" + cseq + "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n\r\n";
+      if (request.rfind("DESCRIBE ", 0) == 0) {
+        const std::string sdp =
+            "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=stream\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+            "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:track0\r\n";
+        return "RTSP/1.0 200 OK\r\n" + cseq + "Content-Base: " + url() + "/\r\n" +
+               "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) +
+               "\r\n\r\n" + sdp;
+      }
+      return "RTSP/1.0 461 Unsupported Transport\r\n" + cseq + "\r\n";
     case Mode::silent:
       break;
   }

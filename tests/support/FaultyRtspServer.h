@@ -1,9 +1,9 @@
 #pragma once
 // A loopback RTSP peer that never serves a stream, for the ways a camera fails to open: it
-// answers every request with 404 or 401 (basic and digest challenges), says nothing, or answers
+// answers every request with 404 or 401 (basic and digest challenges), says nothing, answers
 // 404 with garbage (terminal escape sequences, control bytes, invalid UTF-8) for its reason
-// phrase and a header, then closes the connection. It
-// counts the connections it accepts. The port is chosen by the system at start.
+// phrase and a header, then closes the connection, or describes an H.264 stream and refuses
+// every SETUP with 461 (Unsupported Transport). It counts the connections it accepts. The port is chosen by the system at start.
 // Bounded in time: stop() (or destruction) closes every connection and joins its thread.
 //
 //   FaultyRtspServer server(FaultyRtspServer::Mode::notFound);
@@ -17,7 +17,7 @@ namespace testsupport {
 
 class FaultyRtspServer {
  public:
-  enum class Mode { notFound, unauthorized, silent, garbage };
+  enum class Mode { notFound, unauthorized, silent, garbage, refusesTransport };
 
   explicit FaultyRtspServer(Mode mode);
   ~FaultyRtspServer();

@@ -75,7 +75,10 @@ void RtspServer::start(std::chrono::milliseconds timeout) {
                                    std::to_string(options_.width) + "x" +
                                        std::to_string(options_.height),
                                    "--lifetime",
-                                   std::to_string(options_.lifetime.count())};
+                                   std::to_string(options_.lifetime.count()),
+                                   "--server",
+                                   options_.software == Options::Software::libVlc ? "libvlc"
+                                                                                  : "gstreamer"};
   if (options_.auth != "none")
     args.insert(args.end(), {"--auth", options_.auth, "--user", options_.user, "--password", options_.password});
   std::vector<char*> argv;
@@ -110,7 +113,12 @@ void RtspServer::start(std::chrono::milliseconds timeout) {
     if (got <= 0) break;
     line.append(buf, static_cast<std::size_t>(got));
   }
-  ::close(out[0]);
+  // Then one "CONNECTION" line for each connection, read as the test asks.
+  stdoutFd_ = out[0];
+  ::fcntl(stdoutFd_, F_SETFL, O_NONBLOCK);
+  const auto firstEnd = line.find('\n');
+  if (firstEnd != std::string::npos)
+    for (std::size_t i = firstEnd + 1; i < line.size(); ++i) connections_ += line[i] == '\n';
   // "READY <port> <clip>"
   if (line.rfind("READY ", 0) == 0) {
     char* rest = nullptr;
@@ -123,6 +131,22 @@ void RtspServer::start(std::chrono::milliseconds timeout) {
   if (port_ <= 0) {
     kill();
     throw std::runtime_error("RtspServer: not ready: " + line);
+  }
+}
+
+int RtspServer::connections() {
+  readConnections();
+  return connections_;
+}
+
+void RtspServer::readConnections() {
+  if (stdoutFd_ < 0) return;
+  char buf[256];
+  for (;;) {
+    const ssize_t got = ::read(stdoutFd_, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    for (ssize_t i = 0; i < got; ++i) connections_ += buf[i] == '\n';
   }
 }
 
@@ -140,15 +164,23 @@ void RtspServer::reap(std::chrono::milliseconds grace) {
   pid_ = -1;
 }
 
+void RtspServer::closeOutput() {
+  readConnections();
+  if (stdoutFd_ >= 0) ::close(stdoutFd_);
+  stdoutFd_ = -1;
+}
+
 void RtspServer::stop() {
   if (stdinFd_ >= 0) {
     ::close(stdinFd_);
     stdinFd_ = -1;
   }
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  ::kill(pid_, SIGCONT);  // a frozen server handles SIGTERM once it runs again
-  reap(std::chrono::seconds(2));
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT);  // a frozen server handles SIGTERM once it runs again
+    reap(std::chrono::seconds(2));
+  }
+  closeOutput();
 }
 
 void RtspServer::freeze() {
@@ -165,6 +197,7 @@ void RtspServer::kill() {
     ::close(stdinFd_);
     stdinFd_ = -1;
   }
+  closeOutput();
 }
 
 }  // namespace testsupport

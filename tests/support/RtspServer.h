@@ -1,6 +1,6 @@
 #pragma once
-// GStreamer's RTSP server (tests/fixtures/rtsp_server.py, run with Debian's /usr/bin/python3)
-// on 127.0.0.1, on a port that the server picks when it starts. It serves one mount, "/stream",
+// GStreamer's RTSP server (tests/fixtures/rtsp_server.py, run with Debian's /usr/bin/python3),
+// or libVLC's own RTSP stream output, on 127.0.0.1, on a port picked when it starts. It serves one mount, "/stream",
 // with a 25 fps clip (320x240 unless asked otherwise) of ffmpeg's testsrc2 pattern (never black)
 // in the chosen codecs, made once per build directory under QUILLORA_TEST_WORK_DIR.
 //
@@ -11,6 +11,7 @@
 //   server.start();
 //   auto address = server.url();   // rtsp://127.0.0.1:<port>/stream
 //   ... server.kill();             // a loss in mid-stream
+//   server.connections();          // RTSP connections opened by clients
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -34,6 +35,10 @@ class RtspServer {
     std::string auth = "none";
     std::string user = "viewer";
     std::string password{};
+    // Who serves the stream: GStreamer's RTSP server, or libVLC's own RTSP stream output
+    // (#rtp{sdp=rtsp://...}), which takes RTP over UDP only, serves the video only, ignores
+    // `transport` and `auth`, and reports no connections.
+    enum class Software { gstreamer, libVlc } software = Software::gstreamer;
   };
 
   RtspServer();
@@ -53,6 +58,10 @@ class RtspServer {
   // the network. stop() and kill() end a frozen server as well.
   void freeze();
 
+  // The RTSP connections that clients have opened so far (all of them once the server has
+  // stopped). On the thread that owns this object.
+  int connections();
+
   bool running() const { return pid_ > 0; }
   int port() const { return port_; }
   // The video clip that the server streams (empty without video), e.g. to serve it otherwise.
@@ -62,10 +71,14 @@ class RtspServer {
 
  private:
   void reap(std::chrono::milliseconds grace);
+  void readConnections();  // what the server has reported on its output so far
+  void closeOutput();
 
   Options options_;
   pid_t pid_ = -1;
   int stdinFd_ = -1;
+  int stdoutFd_ = -1;
+  int connections_ = 0;
   int port_ = 0;
   std::filesystem::path videoClip_;
 };

@@ -1,6 +1,6 @@
 // libVLC 3 access-demux for rtsp:// (and rtsps://) addresses on FFmpeg's RTSP client.
 // Debian's libVLC ships without an RTSP access; this module takes the scheme and declares
-// "rtsp-tcp" so that the option is accepted and selects RTP interleaved over the RTSP connection.
+// "rtsp-tcp" so that the option is accepted and prefers RTP interleaved over the RTSP connection.
 #ifndef MODULE_STRING
 #define MODULE_STRING "rtsp_ffmpeg"
 #endif
@@ -19,7 +19,9 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <string>
@@ -121,6 +123,8 @@ std::string printable(const demux_t* demux) {
 // default output would copy a server's bytes to the terminal. Messages of FFmpeg's other users
 // in the process keep FFmpeg's default output.
 thread_local demux_t* loggingFor = nullptr;
+// While an open is under way: where FFmpeg's reports of a refused transport are held back.
+thread_local std::vector<std::string>* heldRefusals = nullptr;
 
 class LogFor {
  public:
@@ -133,6 +137,34 @@ class LogFor {
   demux_t* previous_;
 };
 
+// Holds back FFmpeg's reports of a refused transport while `refusals` is in scope, on this
+// thread.
+class HoldRefusals {
+ public:
+  explicit HoldRefusals(std::vector<std::string>& refusals) : previous_(heldRefusals) {
+    heldRefusals = &refusals;
+  }
+  ~HoldRefusals() { heldRefusals = previous_; }
+  HoldRefusals(const HoldRefusals&) = delete;
+  HoldRefusals& operator=(const HoldRefusals&) = delete;
+
+ private:
+  std::vector<std::string>* previous_;
+};
+
+// FFmpeg reports each RTSP request that failed as
+// av_log(s, AV_LOG_ERROR, "method %s failed: %d%s\n", method, status, reason); a 461
+// (Unsupported Transport) to SETUP is a refused transport, after which FFmpeg sets up the next.
+bool isTransportRefusal(int level, const char* format, va_list args) {
+  if (level != AV_LOG_ERROR || std::strcmp(format, "method %s failed: %d%s\n") != 0) return false;
+  va_list copy;
+  va_copy(copy, args);
+  const char* method = va_arg(copy, const char*);
+  const int status = va_arg(copy, int);
+  va_end(copy);
+  return method != nullptr && std::strcmp(method, "SETUP") == 0 && status == 461;
+}
+
 void ffmpegLog(void* avcl, int level, const char* format, va_list args) {
   demux_t* demux = loggingFor;
   if (demux == nullptr) {
@@ -140,13 +172,16 @@ void ffmpegLog(void* avcl, int level, const char* format, va_list args) {
     return;
   }
   if (level > av_log_get_level()) return;
+  const bool refusal = heldRefusals != nullptr && isTransportRefusal(level, format, args);
   char line[1024];
   int printPrefix = 1;
   av_log_format_line2(avcl, level, format, args, line, sizeof line, &printPrefix);
   size_t length = strlen(line);
   while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = '\0';
   if (length == 0) return;
-  if (level <= AV_LOG_ERROR)
+  if (refusal)
+    heldRefusals->emplace_back(line, length);
+  else if (level <= AV_LOG_ERROR)
     msg_Err(demux, "%s", line);
   else if (level <= AV_LOG_WARNING)
     msg_Warn(demux, "%s", line);
@@ -348,14 +383,39 @@ int Open(vlc_object_t* obj) {
 
   ffmpegLogRoute.install();
   LogFor logFor(demux);
+  // FFmpeg tries RTP over UDP, TCP (interleaved on the RTSP connection), then UDP multicast,
+  // each on the same connection after the server refused the one before (461 to the first
+  // SETUP); "rtsp-tcp" puts TCP first, a preference as in libVLC's own RTSP module.
+  const bool preferTcp = var_InheritBool(demux, "rtsp-tcp");
+  static constexpr const char* kUdpFirst[] = {"UDP", "TCP", "UDP multicast"};
+  static constexpr const char* kTcpFirst[] = {"TCP", "UDP", "UDP multicast"};
+  const auto& order = preferTcp ? kTcpFirst : kUdpFirst;
   AVDictionary* opts = nullptr;
-  // Without rtsp-tcp FFmpeg tries UDP first and falls back to TCP on its own.
-  if (var_InheritBool(demux, "rtsp-tcp")) av_dict_set(&opts, "rtsp_transport", "tcp", 0);
-  int ret = avformat_open_input(&sys->ctx, url.c_str(), rtsp, &opts);  // frees ctx on failure
+  if (preferTcp) av_dict_set(&opts, "rtsp_flags", "prefer_tcp", 0);
+  std::vector<std::string> refusals;
+  int ret;
+  {
+    HoldRefusals hold(refusals);
+    ret = avformat_open_input(&sys->ctx, url.c_str(), rtsp, &opts);  // frees ctx on failure
+  }
   av_dict_free(&opts);
+  // An interrupted open (stop while connecting) is no error of the stream, nor is a refused
+  // transport once another one is set up.
+  const bool failed = ret < 0 && !vlc_killed();
+  for (const auto& line : refusals) {
+    if (failed)
+      msg_Err(demux, "%s", line.c_str());
+    else
+      msg_Dbg(demux, "%s", line.c_str());
+  }
+  if (ret >= 0 && !refusals.empty() && refusals.size() < std::size(order)) {
+    std::string refused = order[0];
+    for (size_t i = 1; i < refusals.size(); ++i) refused += std::string(" and ") + order[i];
+    msg_Warn(demux, "RTSP: %s refused RTP over %s, set up over %s", printable(demux).c_str(),
+             refused.c_str(), order[refusals.size()]);
+  }
   if (ret < 0) {
-    // An interrupted open (stop while connecting) is no error of the stream.
-    if (!vlc_killed())
+    if (failed)
       msg_Err(demux, "RTSP: cannot open %s: %s", printable(demux).c_str(),
               errorText(ret).c_str());
     sys->ctx = nullptr;

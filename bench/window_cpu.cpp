@@ -3,8 +3,9 @@
 // same scene headless. Each round runs the executable once per side, alternating which side goes
 // first; CPU time (user + system, all threads, from /proc) is taken over a fixed span after a
 // warm-up span. Prints each round, the pair-by-pair ratios and their median; the first round
-// warms caches and is not counted. The main thread, where the window does its work, is shown
-// apart: its figures are less noisy than the whole process's. The machine's load average is
+// warms caches and is not counted. The window's own threads, where it does its work (the main
+// thread, and the "desktop" thread that calls SDL and Xlib for it), are shown apart: their
+// figures are less noisy than the whole process's. The machine's load average is
 // printed beside each round: on a loaded machine the ratio shrinks (the window's work waits less
 // than the decoders' does).
 // Usage: window_cpu [rounds]
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppProcess.h"
+#include "platform/uikit/XConnectionWatch.h"
 #include "tests/support/HttpStreamServer.h"
 #include "tests/support/TestClip.h"
 #include "tests/support/VirtualDisplay.h"
@@ -62,8 +65,21 @@ double cpuSeconds(pid_t pid, std::optional<pid_t> thread = std::nullopt) {
   return (std::stod(f[11]) + std::stod(f[12])) / double(::sysconf(_SC_CLK_TCK));
 }
 
+// The main thread's CPU seconds, and the "desktop" thread's when there is one.
+double windowThreadsSeconds(pid_t pid) {
+  double seconds = cpuSeconds(pid, pid);
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name == platform::uikit::xwatch::kThreadName) seconds += cpuSeconds(pid, std::stoi(task.path().filename().string()));
+  }
+  return seconds;
+}
+
 struct Usage {
-  double process = -1, mainThread = -1;  // percent of one core
+  double process = -1, mainThread = -1;  // percent of one core; "main thread": the window's threads
 };
 
 // What the application uses over the measured span; -1 when it failed.
@@ -71,10 +87,10 @@ Usage run(apptest::AppProcess& app, const std::optional<std::string>& display) {
   app.setDisplay(display);
   app.start({"--screen-size=" + std::to_string(kColumns * kViewWidth) + "x" + std::to_string(kRows * kViewHeight)});
   std::this_thread::sleep_for(kWarmUp);
-  const double before = cpuSeconds(app.pid()), mainBefore = cpuSeconds(app.pid(), app.pid());
+  const double before = cpuSeconds(app.pid()), mainBefore = windowThreadsSeconds(app.pid());
   const auto start = Clock::now();
   std::this_thread::sleep_for(kMeasured);
-  const double after = cpuSeconds(app.pid()), mainAfter = cpuSeconds(app.pid(), app.pid());
+  const double after = cpuSeconds(app.pid()), mainAfter = windowThreadsSeconds(app.pid());
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   app.signal(SIGTERM);
   const auto status = app.waitForExit(30s);
@@ -133,7 +149,7 @@ int main(int argc, char** argv) {
     }
     if (windowed.process < 0 || headless.process < 0) return 1;
     const double ratio = windowed.process / headless.process;
-    std::printf("%s %d: headless %.1f%% of a core, window %.1f%%, ratio %.3f; main thread %.2f%% and %.2f%%; %s\n",
+    std::printf("%s %d: headless %.1f%% of a core, window %.1f%%, ratio %.3f; main and desktop threads %.2f%% and %.2f%%; %s\n",
                 i == 0 ? "warm-up" : "round", i, headless.process, windowed.process, ratio, headless.mainThread,
                 windowed.mainThread, load().c_str());
     if (i > 0) {
@@ -141,7 +157,7 @@ int main(int argc, char** argv) {
       mainThreadAdded.push_back(windowed.mainThread - headless.mainThread);
     }
   }
-  std::printf("median ratio window/headless: %.3f (the window adds %+.1f%%); the main thread's share: %+.2f%% of a "
+  std::printf("median ratio window/headless: %.3f (the window adds %+.1f%%); the main and desktop threads' share: %+.2f%% of a "
               "core; %s\n",
               median(ratios), (median(ratios) - 1) * 100, median(mainThreadAdded), load().c_str());
   return 0;

@@ -51,7 +51,8 @@ std::shared_ptr<DesktopWindowServer> DesktopWindowServer::connect(std::weak_ptr<
   if (!started || xwatch::lost()) {
     // A display lost while SDL started was never usable: SDL is left as it is, since quitting
     // it would send requests on the dead connection.
-    const std::string why = xwatch::lost() ? "X connection to " + xwatch::lostDisplay() + " broken" : error;
+    std::string why = error;
+    if (xwatch::lost()) why = "X connection to " + xwatch::lostDisplay() + " broken";
     std::fprintf(stderr, "UIApplicationMain: cannot reach the display (%s); running without a window\n",
                  foundation::printableText(why).c_str());
     return nullptr;

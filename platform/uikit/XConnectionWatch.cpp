@@ -1,5 +1,7 @@
 #include "platform/uikit/XConnectionWatch.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstring>
 #include <condition_variable>
@@ -41,6 +43,7 @@ struct Caller {
 
   Caller() {
     std::thread thread([this] {
+      pthread_setname_np(pthread_self(), kThreadName);
       std::unique_lock lock(mutex);
       for (;;) {
         changed.wait(lock, [&] { return run != nullptr; });

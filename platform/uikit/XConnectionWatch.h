@@ -24,6 +24,9 @@
 
 namespace platform::uikit::xwatch {
 
+// The name of the thread that guarded calls run on.
+inline constexpr const char* kThreadName = "desktop";
+
 // Watches every Xlib connection opened from now on. Before they are opened; idempotent.
 void watchNewConnections();
 

@@ -410,7 +410,7 @@ int Open(vlc_object_t* obj) {
   }
   if (ret >= 0 && !refusals.empty() && refusals.size() < std::size(order)) {
     std::string refused = order[0];
-    for (size_t i = 1; i < refusals.size(); ++i) refused += std::string(" and ") + order[i];
+    for (size_t i = 1; i < refusals.size(); ++i) refused.append(" and ").append(order[i]);
     msg_Warn(demux, "RTSP: %s refused RTP over %s, set up over %s", printable(demux).c_str(),
              refused.c_str(), order[refusals.size()]);
   }

@@ -118,7 +118,13 @@ int UIApplicationMain(int argc, char* argv[], const std::optional<std::string>& 
   application->setDelegate(nullptr);
   application.reset();
   mainQueue().finish();
-  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+  // SIGINT and SIGTERM stay blocked: one that comes while the process ends (here or in its exit)
+  // asks for what is already done, and must not end it by the signal instead of its status.
+  SignalWatcher::discardEndRequests();
+  sigset_t after = previousMask;
+  sigaddset(&after, SIGINT);
+  sigaddset(&after, SIGTERM);
+  pthread_sigmask(SIG_SETMASK, &after, nullptr);
   return 0;
 }
 

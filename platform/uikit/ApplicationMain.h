@@ -1,7 +1,9 @@
 #pragma once
 // The process's run loop. Creates the application (the principal class, or UIApplication when
 // none is named) and its delegate from their runtime class names, launches on the main thread,
-// then runs the main queue until SIGINT or SIGTERM, and returns once everything is torn down.
+// then runs the main queue until SIGINT or SIGTERM, and returns once everything is torn down,
+// with SIGINT and SIGTERM blocked on the calling thread (a process that ends may be asked to end
+// again while it does; the request is dropped).
 //
 // Arguments it understands (all others are left alone):
 //   <url>                     opens the application with that link: launch options carrying the

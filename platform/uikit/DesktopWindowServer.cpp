@@ -154,8 +154,12 @@ void DesktopWindowServer::scheduleTick() {
 
 void DesktopWindowServer::tick() {
   events_.clear();
-  xwatch::guard([this] {
+  SDL_Surface* surface = nullptr;
+  // One hand-off to the desktop thread a tick, and one more when pixels go through the surface.
+  xwatch::guard([&] {
     for (SDL_Event event; SDL_PollEvent(&event);) events_.push_back(event);
+    // Valid for this tick: SDL makes it anew after a resize, which these events report.
+    if (desktopWindow_) surface = SDL_GetWindowSurface(desktopWindow_);
   });
   if (!xwatch::lost())
     for (const SDL_Event& event : events_) handle(event);
@@ -166,7 +170,7 @@ void DesktopWindowServer::tick() {
     dispatch::mainQueue().stop();
     return;
   }
-  if (auto window = window_.lock(); window && visible_) redraw(*window);
+  if (auto window = window_.lock(); window && visible_ && surface) redraw(*window, surface);
   scheduleTick();
 }
 
@@ -222,15 +226,13 @@ std::pair<int, int> DesktopWindowServer::laidOut(const std::shared_ptr<quartz::L
   return {state.width, state.height};
 }
 
-void DesktopWindowServer::redraw(Window& window) {
+void DesktopWindowServer::redraw(Window& window, SDL_Surface* surface) {
   window.layoutIfNeeded();
   for (auto& [layer, picture] : pictures_) picture.fresh = picture.seen = false;
   paintSteps(window, nextSteps_, [this](const std::shared_ptr<quartz::Layer>& layer) { return laidOut(layer); });
   if (std::erase_if(pictures_, [](const auto& entry) { return !entry.second.seen; }) && presenter_)
     presenter_->forgetUnless([this](const quartz::Layer* layer) { return pictures_.contains(layer); });
 
-  SDL_Surface* surface = nullptr;
-  if (!xwatch::guard([&] { surface = SDL_GetWindowSurface(desktopWindow_); }) || !surface) return;
   const PixelRect whole{0, 0, surface->w, surface->h};
   dirty_.clear();
   straight_.clear();

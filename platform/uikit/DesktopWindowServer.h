@@ -67,7 +67,7 @@ class DesktopWindowServer final : public WindowServer,
   void handle(const SDL_Event& event);
   void paintDirty(SDL_Surface* surface);
   void setVisible(bool visible);
-  void redraw(Window& window);
+  void redraw(Window& window, SDL_Surface* surface);
   std::pair<int, int> laidOut(const std::shared_ptr<quartz::Layer>& layer);
 
   std::weak_ptr<Application> application_;

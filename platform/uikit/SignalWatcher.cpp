@@ -46,6 +46,13 @@ sigset_t only(std::initializer_list<int> signals) {
 
 sigset_t SignalWatcher::handledSignals() { return only({SIGINT, SIGTERM, SIGTSTP, SIGCONT}); }
 
+void SignalWatcher::discardEndRequests() {
+  const sigset_t ends = only({SIGINT, SIGTERM});
+  const timespec now{};
+  while (sigtimedwait(&ends, nullptr, &now) > 0) {
+  }
+}
+
 SignalWatcher::SignalWatcher(std::weak_ptr<Application> application)
     : application_(std::move(application)), thread_([this] { watch(); }) {}
 

@@ -16,6 +16,9 @@ class SignalWatcher {
  public:
   // The signals it takes. They must be blocked in every thread, from before any thread starts.
   static sigset_t handledSignals();
+  // Takes a SIGINT or SIGTERM still pending once the application has ended: it asked for what is
+  // done, and must not end a later run.
+  static void discardEndRequests();
 
   explicit SignalWatcher(std::weak_ptr<Application> application);
   // Once the run loop has ended: a stop request still waiting for the main queue is given up.

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 // Last: libX11's headers define macros (None, Bool, Status...).
 #include <X11/Xlib.h>
@@ -70,11 +69,6 @@ struct Caller {
 
 std::atomic<Caller*> caller{nullptr};
 
-// Every watched connection, also one whose opening a loss left half done: reachable, as SDL's
-// state is, since nothing closes them.
-std::mutex connectionsMutex;
-std::vector<Display*> connections;
-
 void onLost(Display* display, void*) {
   static std::atomic_flag first = ATOMIC_FLAG_INIT;
   if (!first.test_and_set()) {
@@ -95,10 +89,7 @@ int onIOError(Display* display) {
 
 int initAndWatch(Display* display) {
   const int status = initDisplayLock ? initDisplayLock(display) : 0;
-  if (status != 0) return status;
-  XSetIOErrorExitHandler(display, onLost, nullptr);
-  std::lock_guard lock(connectionsMutex);
-  connections.push_back(display);
+  if (status == 0) XSetIOErrorExitHandler(display, onLost, nullptr);
   return status;
 }
 

@@ -244,10 +244,19 @@ TEST_P(DisplayLossTest, EndsWithStatusZeroAndItsSnapshot) {
     app.setDisplay(proxy.name());
     app.start(arguments);
     ASSERT_TRUE(proxy.waitForCut(30s)) << proxy.describe() << "\n" << app.standardError();
-    // It ends by itself, or goes on without a window until SIGTERM.
     if (loss.line == kCannotReach) {
+      // It goes on without a window until SIGTERM.
       eventually([&] { return !app.running() || countLines(app.standardError(), kDidBecomeActive) == 1; }, 30s);
       app.signal(SIGTERM);
+    } else {
+      // It ends by itself, and SIGTERM comes again and again while it does, as when a desktop
+      // session that ends takes its server and its clients together.
+      eventually([&] { return !app.running() || app.standardError().find(kLost) != std::string::npos; }, 30s);
+      const auto giveUp = std::chrono::steady_clock::now() + 30s;
+      while (app.running() && std::chrono::steady_clock::now() < giveUp) {
+        app.signal(SIGTERM);
+        std::this_thread::sleep_for(5ms);
+      }
     }
     status = app.waitForExit(30s);
   } else {
@@ -267,7 +276,7 @@ TEST_P(DisplayLossTest, EndsWithStatusZeroAndItsSnapshot) {
   }
   const std::string log = app.standardError();
   ASSERT_TRUE(status) << "still running 30 s on\n" << proxy.describe() << "\n" << log;
-  EXPECT_TRUE(exitedWithZero(status)) << proxy.describe() << "\n" << log;
+  EXPECT_TRUE(exitedWithZero(status)) << "status " << (status ? *status : -1) << "\n" << proxy.describe() << "\n" << log;
   EXPECT_TRUE(proxy.wasCut());
   // Loose: within 2 s of SIGTERM, but this machine may be loaded.
   EXPECT_LT(took.count(), 10'000) << "ms from SIGTERM to the exit\n" << log;

@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -79,7 +79,7 @@ double windowThreadsSeconds(pid_t pid) {
 }
 
 struct Usage {
-  double process = -1, mainThread = -1;  // percent of one core; "main thread": the window's threads
+  double process = -1, windowThreads = -1;  // percent of one core
 };
 
 // What the application uses over the measured span; -1 when it failed.
@@ -87,21 +87,21 @@ Usage run(apptest::AppProcess& app, const std::optional<std::string>& display) {
   app.setDisplay(display);
   app.start({"--screen-size=" + std::to_string(kColumns * kViewWidth) + "x" + std::to_string(kRows * kViewHeight)});
   std::this_thread::sleep_for(kWarmUp);
-  const double before = cpuSeconds(app.pid()), mainBefore = windowThreadsSeconds(app.pid());
+  const double before = cpuSeconds(app.pid()), threadsBefore = windowThreadsSeconds(app.pid());
   const auto start = Clock::now();
   std::this_thread::sleep_for(kMeasured);
-  const double after = cpuSeconds(app.pid()), mainAfter = windowThreadsSeconds(app.pid());
+  const double after = cpuSeconds(app.pid()), threadsAfter = windowThreadsSeconds(app.pid());
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   app.signal(SIGTERM);
   const auto status = app.waitForExit(30s);
   const bool clean = status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0 && app.errorLines().empty() &&
                      app.standardError().find("without a window") == std::string::npos &&
                      app.standardError().find("without one") == std::string::npos;
-  if (!clean || before < 0 || after < 0 || mainBefore < 0 || mainAfter < 0) {
+  if (!clean || before < 0 || after < 0 || threadsBefore < 0 || threadsAfter < 0) {
     std::printf("the application did not run cleanly:\n%s\n", app.standardError().c_str());
     return {};
   }
-  return {(after - before) / wall * 100, (mainAfter - mainBefore) / wall * 100};
+  return {(after - before) / wall * 100, (threadsAfter - threadsBefore) / wall * 100};
 }
 
 double median(std::vector<double> values) {
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
               testsupport::kTestClipWidth, testsupport::kTestClipHeight, address.c_str(), display.name().c_str(),
               static_cast<long long>(kMeasured.count()), static_cast<long long>(kWarmUp.count()));
 
-  std::vector<double> ratios, mainThreadAdded;
+  std::vector<double> ratios, windowThreadsAdded;
   for (int i = 0; i <= rounds; ++i) {
     Usage windowed, headless;
     if (i % 2 == 0) {
@@ -150,15 +150,15 @@ int main(int argc, char** argv) {
     if (windowed.process < 0 || headless.process < 0) return 1;
     const double ratio = windowed.process / headless.process;
     std::printf("%s %d: headless %.1f%% of a core, window %.1f%%, ratio %.3f; main and desktop threads %.2f%% and %.2f%%; %s\n",
-                i == 0 ? "warm-up" : "round", i, headless.process, windowed.process, ratio, headless.mainThread,
-                windowed.mainThread, load().c_str());
+                i == 0 ? "warm-up" : "round", i, headless.process, windowed.process, ratio, headless.windowThreads,
+                windowed.windowThreads, load().c_str());
     if (i > 0) {
       ratios.push_back(ratio);
-      mainThreadAdded.push_back(windowed.mainThread - headless.mainThread);
+      windowThreadsAdded.push_back(windowed.windowThreads - headless.windowThreads);
     }
   }
   std::printf("median ratio window/headless: %.3f (the window adds %+.1f%%); the main and desktop threads' share: %+.2f%% of a "
               "core; %s\n",
-              median(ratios), (median(ratios) - 1) * 100, median(mainThreadAdded), load().c_str());
+              median(ratios), (median(ratios) - 1) * 100, median(windowThreadsAdded), load().c_str());
   return 0;
 }

@@ -161,8 +161,6 @@ void DesktopWindowServer::tick() {
     // Valid for this tick: SDL makes it anew after a resize, which these events report.
     if (desktopWindow_) surface = SDL_GetWindowSurface(desktopWindow_);
   });
-  if (!xwatch::lost())
-    for (const SDL_Event& event : events_) handle(event);
   if (xwatch::lost()) {
     // As the window's close, and no further tick: nothing may talk to the display again.
     std::fprintf(stderr, "UIApplicationMain: lost the display (X connection to %s broken); ending\n",
@@ -170,6 +168,7 @@ void DesktopWindowServer::tick() {
     dispatch::mainQueue().stop();
     return;
   }
+  for (const SDL_Event& event : events_) handle(event);
   if (auto window = window_.lock(); window && visible_ && surface) redraw(*window, surface);
   scheduleTick();
 }
